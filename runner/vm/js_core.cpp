@@ -117,12 +117,22 @@ bool StringObjectOwnProperty(VXObjectBase* o, const char* name, RValue* out, uin
     *attributes = 0;
     return true;
   }
+  // A position past the text reads undefined but is none of its own: taken
+  // for one, every such name would be a property the object has.
   uint32_t index;
   if (!ParseIndex(name, &index) || index >= units.size()) return false;
   if (const RValue* own = OwnProperty(o, name); own && own->Kind() != KIND_UNDEFINED) return false;
   SetText(out, FromUtf16(units.substr(index, 1)));
   *attributes = kEnumerable;
   return true;
+}
+
+bool ReadOnlyByText(VXObjectBase* o, const char* name) {
+  RValue scratch = MakeUndefined();
+  uint32_t attributes = 0;
+  const bool byText = StringObjectOwnProperty(o, name, &scratch, &attributes);
+  RValue_Free(&scratch);
+  return byText && !(attributes & kWritable);
 }
 
 bool ArrayOwnProperty(VXObjectBase* o, const char* name, RValue* out, uint32_t* attributes) {
@@ -164,9 +174,28 @@ namespace {
 // A prototype chain longer than this is a cycle (or hostile): the walk ends.
 constexpr int kMaxChain = 10000;
 
-// A string object: one made from a text, or the String prototype, whose class
-// ("[[String]]") is not theirs but which holds a text (the empty one) as they do.
-bool IsStringObject(VXObjectBase* o) { return std::strcmp(ClassOf(o), "String") == 0 || (o && o == R().stringProto); }
+// A string object: one made from a text. The String prototype holds a text
+// (the empty one) too, but its class ("[[String]]") is not theirs: its own
+// "length" is an ordinary property and its other names are looked up as any
+// object's are.
+bool IsStringObject(VXObjectBase* o) { return std::strcmp(ClassOf(o), "String") == 0; }
+
+// Whether a string object reads the name as a position of its text: the text
+// of a whole number not below 0, written as that number converts back to a
+// text ("7", "4294967296", "Infinity", "1e+21"; not "07", "-1" or "1.5").
+// *position is where it stands; one past 32 bits is past every text's end.
+bool TextPosition(const char* name, size_t* position) {
+  uint32_t index = 0;
+  if (ParseIndex(name, &index)) {
+    *position = index;
+    return true;
+  }
+  if (!name || !((*name >= '1' && *name <= '9') || *name == 'I')) return false;
+  const double n = std::trunc(Num_ScriptTextToNumber(name));
+  if (std::isnan(n) || NumberToString(std::fabs(n)) != name) return false;
+  *position = std::numeric_limits<size_t>::max();
+  return true;
+}
 
 // Element and "length" reads of arrays, arguments and string objects.
 bool IndexedProperty(VXObjectBase* o, const char* name, RValue* out) {
@@ -197,18 +226,19 @@ bool IndexedProperty(VXObjectBase* o, const char* name, RValue* out) {
       *out = MakeReal(static_cast<double>(ToUtf16(RValue_GetText(pv)).size()));
       return true;
     }
-    if (!ParseIndex(name, &index)) return false;
+    size_t position = 0;
+    if (!TextPosition(name, &position)) return false;
     // An own property the script set with a value comes first; otherwise the
-    // object answers for every index itself: one at or past the end reads
+    // object answers for every position itself: one at or past the end reads
     // undefined, whatever its prototypes hold.
     if (const RValue* own = OwnProperty(o, name); own && own->Kind() != KIND_UNDEFINED) return false;
     const std::u16string s = ToUtf16(RValue_GetText(pv));
-    if (index >= s.size()) {
+    if (position >= s.size()) {
       RValue_Free(out);
       *out = MakeUndefined();
       return true;
     }
-    SetText(out, FromUtf16(s.substr(index, 1)));
+    SetText(out, FromUtf16(s.substr(position, 1)));
     return true;
   }
   return false;
@@ -313,8 +343,7 @@ bool Get(VXObjectBase* o, const char* name, RValue* out, VXObjectBase* receiver)
       *out = MakeReal(0);
       return true;
     }
-    const bool indexed = array || std::strcmp(cls, "Arguments") == 0 || std::strcmp(cls, "String") == 0 ||
-                         p == R().stringProto;
+    const bool indexed = array || std::strcmp(cls, "Arguments") == 0 || std::strcmp(cls, "String") == 0;
     if (indexed && IndexedProperty(p, name, out)) return true;
     v = OwnProperty(p, name);
   }
@@ -368,6 +397,9 @@ void Put(VXObjectBase* o, const char* name, const RValue* value) {
     return;
   }
   if (o == R().runnerGlobals && SetRunnerGlobal(name, value)) return;
+  // A string object's characters and "length", which its text gives, are
+  // read-only: the assignment is refused silently.
+  if (ReadOnlyByText(o, name)) return;
   if (const RBuiltinVar* v = InstanceBuiltin(o, name)) {
     if (v->set) {
       RValue copy = MakeUndefined();
@@ -439,7 +471,11 @@ bool Delete(VXObjectBase* o, const char* name, bool strict) {
     if (!(slot->flags & kConfigurable)) return refuse();
     RValue_Free(slot);
     *slot = MakeUnset();
+    return true;
   }
+  // A string object's "length", which its text gives, is not configurable
+  // (its characters are: deleting one leaves the text as it is).
+  if (std::strcmp(name, "length") == 0 && ReadOnlyByText(o, name)) return refuse();
   return true;
 }
 

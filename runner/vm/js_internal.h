@@ -63,6 +63,9 @@ RValue* OwnProperty(VXObjectBase* o, const char* name);
 // False for any other name, and for an index the script gave a value of its
 // own; else the value and its attribute bits.
 bool StringObjectOwnProperty(VXObjectBase* o, const char* name, RValue* out, uint32_t* attributes);
+// Whether the name is one of a string object's characters or its "length"
+// (own properties its text gives, none of them writable).
+bool ReadOnlyByText(VXObjectBase* o, const char* name);
 // The own properties an array holds in its element store: its "length"
 // (writable, configurable, hidden) and each element that is no hole; those
 // of an arguments object: each element. False for any other name; else the

@@ -490,15 +490,13 @@ bool ToPropertyDescriptor(const RValue* descriptor, RValue* out) {
 // does not end the game as a runtime error would.
 void NoteRedefinition(const char* text) { g_Console.debug->Output("%s\n", text); }
 
-// Defines a property from its descriptor value, as ordinary objects do;
-// false when the definition is refused. An object that is not marked
-// extensible, along its prototypes, takes no new property; a property that
-// is not configurable keeps its kind and its attributes, and while it is
-// also not writable, its value.
-bool OrdinaryDefineOwnProperty(VXObjectBase* o, const std::string& name, const RValue& desc) {
-  // Internal properties, hidden from listings and descriptors, still count
-  // here: read-only and not configurable, they keep their values.
-  RValue* current = OwnProperty(o, name.c_str());
+// Defines a property from its descriptor value, as ordinary objects do, over
+// `current`, the property the object holds now (null when none); false when
+// the definition is refused. An object that is not marked extensible, along
+// its prototypes, takes no new property; a property that is not configurable
+// keeps its kind and its attributes, and while it is also not writable, its
+// value.
+bool DefineOverCurrent(VXObjectBase* o, const std::string& name, RValue* current, const RValue& desc) {
   if (!current || current->Kind() == KIND_UNDEFINED) {
     RValue extensible = MakeUndefined();
     Get(o, "[[Extensible]]", &extensible);
@@ -532,6 +530,25 @@ bool OrdinaryDefineOwnProperty(VXObjectBase* o, const std::string& name, const R
   }
   Define(o, name.c_str(), desc, desc.flags);
   return true;
+}
+
+// As DefineOverCurrent, over the object's own property of that name.
+bool OrdinaryDefineOwnProperty(VXObjectBase* o, const std::string& name, const RValue& desc) {
+  // Internal properties, hidden from listings and descriptors, still count
+  // here: read-only and not configurable, they keep their values.
+  RValue* current = OwnProperty(o, name.c_str());
+  // A string object's characters and "length" are its own, as its text
+  // gives them, unless a value of its own stands in their place.
+  RValue fromText = MakeUndefined();
+  uint32_t textAttributes = 0;
+  if ((!current || current->Kind() == KIND_UNDEFINED) &&
+      StringObjectOwnProperty(o, name.c_str(), &fromText, &textAttributes)) {
+    fromText.flags = textAttributes;
+    current = &fromText;
+  }
+  const bool done = DefineOverCurrent(o, name, current, desc);
+  RValue_Free(&fromText);
+  return done;
 }
 
 // An array's definitions: an index name stores the descriptor's value into
@@ -1629,43 +1646,68 @@ ROUTINE(StringSlice) {
   const double from = RelativeIndex(argc, args, 0, n, 0), to = RelativeIndex(argc, args, 1, n, n);
   SetText(result, from < to ? FromUtf16(s.substr(static_cast<size_t>(from), static_cast<size_t>(to - from))) : "");
 }
-// Each code point through its case mapping (one code point to one). A pair
-// of halves is one code point; a half on its own is a code point of its own
-// value, which no mapping changes, and it is written back as it was.
-std::string MapCase(const std::u16string& text, utf8proc_int32_t (*map)(utf8proc_int32_t)) {
-  std::u16string out;
+// Each code point of the UTF-8 text through its case mapping (one code point
+// to one), written back as UTF-8. The text is read one stored sequence at a
+// time: a surrogate half stored as a sequence of its own is a code point of
+// its own value, which no mapping changes, so two halves stored apart stay
+// apart; a four-byte sequence past U+10FFFF has no mapping either and comes
+// back whole. A sequence with no lead byte, or one cut short, reads as
+// U+FFFD, as the text's UTF-16 form reads it.
+std::string MapCase(const std::string& text, utf8proc_int32_t (*map)(utf8proc_int32_t)) {
+  std::string out;
   out.reserve(text.size());
-  const auto put = [&out](char32_t c) {
-    if (c >= 0x10000) {
-      out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(c));
+  const auto* p = reinterpret_cast<const unsigned char*>(text.c_str());
+  while (*p) {
+    uint32_t c = *p;
+    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    bool ok = extra >= 0;
+    if (!ok) extra = 0;
+    c &= extra == 0 ? 0x7F : extra == 1 ? 0x1F : extra == 2 ? 0x0F : 0x07;
+    for (int i = 1; ok && i <= extra; ++i) {
+      if ((p[i] & 0xC0) != 0x80) {
+        ok = false;
+        extra = i - 1;
+        break;
+      }
+      c = (c << 6) | (p[i] & 0x3F);
     }
-  };
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char32_t u = text[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      put(static_cast<char32_t>(
-          map(static_cast<utf8proc_int32_t>(((u - 0xD800) << 10) + (text[i + 1] - 0xDC00) + 0x10000))));
-      ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      put(u);
+    p += extra + 1;
+    if (!ok) {
+      c = 0xFFFD;
+    } else if (c == 0) {
+      break;  // an overlong zero (0xC0 0x80) reads as the end of the text
+    } else if (c < 0x110000) {
+      c = static_cast<uint32_t>(map(static_cast<utf8proc_int32_t>(c)));
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
     } else {
-      put(static_cast<char32_t>(map(static_cast<utf8proc_int32_t>(u))));
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
     }
   }
-  return FromUtf16(out);
+  return out;
 }
 ROUTINE(StringToUpperCase) {
   UNUSED_ROUTINE_ARGS;
-  std::u16string s;
-  if (ThisTextChecked(self, &s)) SetText(result, MapCase(s, utf8proc_toupper));
+  const RValue receiver = StringReceiver(self);
+  std::string s;
+  if (TextOf(&receiver, &s)) SetText(result, MapCase(s, utf8proc_toupper));
 }
 ROUTINE(StringToLowerCase) {
   UNUSED_ROUTINE_ARGS;
-  std::u16string s;
-  if (ThisTextChecked(self, &s)) SetText(result, MapCase(s, utf8proc_tolower));
+  const RValue receiver = StringReceiver(self);
+  std::string s;
+  if (TextOf(&receiver, &s)) SetText(result, MapCase(s, utf8proc_tolower));
 }
 // Splits on the bytes of the UTF-8 text: a separator matches at a byte
 // offset, and an empty one cuts between every byte. A limit (to 32 bits)

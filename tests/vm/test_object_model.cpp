@@ -3836,7 +3836,8 @@ TEST_F(ObjectModel, RegExpIsDeclaredButNotImplemented) {
 
 // fromCharCode joins a high and a low surrogate into one four-byte
 // character, drops a high one that another unit follows and writes one at
-// the end as a three-byte sequence; toUpperCase maps one code point to one;
+// the end as a three-byte sequence; case mapping maps one code point of the
+// text to one;
 // trim leaves the character 11 alone; indexOf from a negative position
 // searches from 0.
 TEST_F(ObjectModel, StringBuiltinsEdgeCases) {
@@ -3856,9 +3857,33 @@ TEST_F(ObjectModel, StringBuiltinsEdgeCases) {
       {"String", "fromCharCode", nullptr, {MakeReal(0x41), MakeReal(0xDC00)}, "A\xED\xB0\x80"},
       // U+FB01 has a two-character uppercase form and no one-character one.
       {"String.prototype", "toUpperCase", "x\xEF\xAC\x81", {}, "X\xEF\xAC\x81"},
+      // Case mapping takes the text's own UTF-8 sequences: two surrogate
+      // halves stored apart stay apart, a code point past U+10FFFF (which no
+      // mapping has) comes back whole, and one past U+FFFF maps as one.
+      {"String.prototype", "toUpperCase", "a\xED\xA0\xBD\xED\xB8\x80", {}, "A\xED\xA0\xBD\xED\xB8\x80"},
+      {"String.prototype", "toLowerCase", "A\xF4\x90\x80\x80", {}, "a\xF4\x90\x80\x80"},
+      {"String.prototype", "toLowerCase", "\xF0\x90\x90\x80", {}, "\xF0\x90\x90\xA8"},
       {"String.prototype", "trim", "\x0B a \xC2\xA0", {}, "\x0B a"},
       {"String.prototype", "indexOf", "abc", {TextValue("a"), MakeReal(-5)}, "0"},
       {"String.prototype", "charAt", "abc", {MakeReal(3)}, ""},
+      // Positions: a fraction is cut toward zero, a negative end counts from
+      // the end for slice and is 0 for substring, a position past the end is
+      // the end; lastIndexOf lowers its start to where the search text fits.
+      {"String.prototype", "charAt", "abc", {MakeReal(1.9)}, "b"},
+      {"String.prototype", "slice", "abcdef", {MakeReal(1), MakeReal(-1)}, "bcde"},
+      {"String.prototype", "slice", "abcdef", {MakeReal(2), MakeReal(1e10)}, "cdef"},
+      {"String.prototype", "substring", "abcdef", {MakeReal(4), MakeReal(-3)}, "abcd"},
+      {"String.prototype", "lastIndexOf", "abcabc", {TextValue("c"), MakeReal(4)}, "2"},
+      {"String.prototype", "lastIndexOf", "abc", {TextValue(""), MakeReal(99)}, "3"},
+      // split with no argument keeps the text whole; a limit is read as an
+      // unsigned 32-bit count, and one of 2^31 or more never stops it.
+      {"String.prototype", "split", "a b", {}, "a b"},
+      {"String.prototype", "split", "a,b,c", {TextValue(","), MakeReal(2147483648.0)}, "a,b,c"},
+      {"String.prototype", "split", "a,b,c", {TextValue(","), MakeReal(4294967298.0)}, "a,b"},
+      // trim takes 9, 10, 12, 13, 32, 160, U+2028 and U+2029, not U+FEFF or
+      // the other space separators (U+2003).
+      {"String.prototype", "trim", " \t\n\r\f\xC2\xA0\xE2\x80\xA8\xE2\x80\xA9", {}, ""},
+      {"String.prototype", "trim", "\xEF\xBB\xBF a\xE2\x80\x83", {}, "\xEF\xBB\xBF a\xE2\x80\x83"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.method << " " << (c.receiver ? c.receiver : ""));
@@ -3880,6 +3905,134 @@ TEST_F(ObjectModel, StringBuiltinsEdgeCases) {
   for (const Case& c : cases) {
     for (RValue v : c.args) RValue_Free(&v);
   }
+  // A sequence that reads as code point 0 (the overlong 0xC0 0x80) ends the
+  // text case mapping reads: nothing of it or after it is written.
+  RValue proto = GlobalMethod(global, "String", "prototype"), upper = MakeUndefined(),
+         text = TextValue(
+             "a\xC0\x80"
+             "b");
+  ASSERT_TRUE(Get(proto.obj, "toUpperCase", &upper));
+  RValue r = CallReturning(upper, ObjectValue(ToObject(&text)), {});
+  ASSERT_EQ(r.Kind(), KIND_STRING);
+  EXPECT_EQ(std::string(RValue_GetText(&r), r.str->length), "A");
+  for (RValue* v : {&r, &text, &proto}) RValue_Free(v);
+}
+
+// A string object answers a read of every name that is a whole number not
+// below 0, written as that number converts back to text, itself: a position
+// past its text reads undefined whatever the prototypes hold, also one past
+// 32 bits, "Infinity" and "1e+21". Other names ("07", "-1", "1.5", " 1")
+// are looked up along the prototypes. None past the text is its own. The
+// String prototype, which holds the empty text, is no string object.
+TEST_F(ObjectModel, AStringObjectAnswersEveryPositionNameItself) {
+  using namespace js;
+  RValue text = TextValue("ab"), inherited = TextValue("inherited");
+  VXObjectBase* s = ToObject(&text);
+  const struct {
+    const char* name;
+    bool position;
+  } names[] = {{"5", true},
+               {"4294967295", true},
+               {"4294967296", true},
+               {"Infinity", true},
+               {"1e+21", true},
+               {"07", false},
+               {"-1", false},
+               {"1.5", false},
+               {" 1", false},
+               {"1e21", false},
+               {"-Infinity", false},
+               {"100000000000000000000", true},
+               {"99999999999999999999", false}};
+  for (const auto& n : names) Define(R().stringProto, n.name, inherited, kAllAttributes);
+  const auto hasOwn = [&](const char* name) {
+    RValue key = TextValue(name);
+    RValue proto = GlobalMethod(global, "Object", "prototype"), method = MakeUndefined();
+    Get(proto.obj, "hasOwnProperty", &method);
+    RValue answer = CallReturning(method, ObjectValue(s), {key});
+    RValue_Free(&key);
+    RValue_Free(&proto);
+    return answer.Kind() == KIND_BOOL && answer.real != 0;
+  };
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.name);
+    RValue v = MakeUndefined();
+    Get(s, n.name, &v);
+    if (n.position) {
+      EXPECT_EQ(v.Kind(), KIND_UNDEFINED);
+    } else {
+      EXPECT_EQ(Text(&v), "inherited");
+    }
+    RValue_Free(&v);
+    EXPECT_FALSE(hasOwn(n.name));
+  }
+  EXPECT_TRUE(hasOwn("1"));
+  for (const auto& n : names) Delete(R().stringProto, n.name);
+  // The String prototype is no string object: its positions are looked up
+  // as any object's are, along its own prototype.
+  Define(R().objectProto, "0", inherited, kAllAttributes);
+  RValue v = MakeUndefined();
+  Get(R().stringProto, "0", &v);
+  EXPECT_EQ(Text(&v), "inherited");
+  Get(s, "0", &v);
+  EXPECT_EQ(Text(&v), "a");
+  Get(s, "2", &v);
+  EXPECT_EQ(v.Kind(), KIND_UNDEFINED);
+  RValue_Free(&v);
+  Delete(R().objectProto, "0");
+  for (RValue* v : {&text, &inherited}) RValue_Free(v);
+}
+
+// A string object's characters and its "length" are its own properties,
+// which its text gives: the characters enumerable but neither writable nor
+// configurable, "length" none of the three. An assignment leaves them as
+// they are and a definition that would change one is refused; one that
+// changes nothing is taken; "length" is not deleted. An index past the text
+// is none of them and takes a value as any new property does.
+TEST_F(ObjectModel, AStringObjectsCharactersAndLengthAreReadOnly) {
+  using namespace js;
+  RValue text = TextValue("ab"), x = TextValue("x"), b = TextValue("b");
+  VXObjectBase* s = ToObject(&text);
+  const auto read = [&](const char* name) {
+    RValue v = MakeUndefined();
+    Get(s, name, &v);
+    std::string out = v.Kind() == KIND_STRING ? Text(&v) : v.Kind() == KIND_REAL ? std::to_string(v.real) : "?";
+    RValue_Free(&v);
+    return out;
+  };
+  Put(s, "0", &x);
+  Put(s, "length", &x);
+  Put(s, "5", &x);
+  EXPECT_EQ(read("0"), "a");
+  EXPECT_EQ(read("length"), std::to_string(2.0));
+  EXPECT_EQ(read("5"), "x");
+
+  RValue define = GlobalMethod(global, "Object", "defineProperty");
+  const auto descriptor = [&](const RValue& value, bool enumerable) {
+    VXObjectBase* d = NewObject(R().objectProto, "Object");
+    Define(d, "value", value, kAllAttributes);
+    if (enumerable) Define(d, "enumerable", MakeBool(true), kAllAttributes);
+    return d;
+  };
+  EXPECT_FALSE(DefineByScript(define, s, "0", descriptor(x, true)));
+  EXPECT_FALSE(DefineByScript(define, s, "length", descriptor(MakeReal(9), false)));
+  EXPECT_TRUE(DefineByScript(define, s, "1", descriptor(b, true)));
+  EXPECT_TRUE(DefineByScript(define, s, "length", descriptor(MakeReal(2), false)));
+  EXPECT_EQ(read("0"), "a");
+  EXPECT_EQ(read("1"), "b");
+  EXPECT_EQ(read("length"), std::to_string(2.0));
+  // Deleting a character changes nothing and succeeds; "length" is not
+  // deleted, and in strict mode that raises the TypeError.
+  EXPECT_TRUE(Delete(s, "0"));
+  EXPECT_EQ(read("0"), "a");
+  Errors().clear();
+  EXPECT_FALSE(Delete(s, "length"));
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_FALSE(Delete(s, "length", true));
+  EXPECT_EQ(Errors(), std::vector<std::string>{"Unable to find a handler for exception TypeError: Trying to delete a "
+                                               "non-configurable variable in a strict mode script."});
+  EXPECT_EQ(read("length"), std::to_string(2.0));
+  for (RValue* v : {&text, &x, &b, &define}) RValue_Free(v);
 }
 
 // An arguments object's elements are its own properties as its "length" and
