@@ -20,6 +20,7 @@
 #include "runner/input/io.h"
 #include "runner/package/current_package.h"
 #include "runner/shell/window.h"
+#include "runner/world/object.h"
 #include "runner/world/room.h"
 #include "runner/world/world_lifetime.h"
 #include "runner/draw/draw_lifetime.h"
@@ -134,22 +135,16 @@ void DrawTimer() {
   }
 }
 
-// The banner's last character: "*" while an object of the package carries
-// the mark in its stored sprite word, else a space.
-char BannerMark(const package::Package* p) {
-  if (!p) return ' ';
-  for (const auto& o : p->game().objects) {
-    if (o && o->marked) return '*';
-  }
-  return ' ';
-}
+// The banner's last character: "*" once an object loaded in this process
+// carried the mark in its stored sprite word, else a space.
+char BannerMark() { return Object_MarkerWord() != 0 ? '*' : ' '; }
 
 void DrawMenu() {
   const float bw = static_cast<float>(BaseWidth());
   const package::Package* p = CurrentPackage();
   DebugOverlay_DrawRect(0, 0, bw, 100, 0xC0000000u);
   DebugOverlay_DrawTextCentred(40, BaseWidth(), 0xFFFFFFFFu, "Vexo Games Runner v%d.%d(%d)[%s]%c", 1, 0, 999, "r32908",
-                               BannerMark(p));
+                               BannerMark());
   if (p) {
     // The header names the game; its version is the options' VersionMajor
     // and VersionMinor (the header's version words are not read).

@@ -98,6 +98,7 @@ void CObject::Clear() {
 
 bool CObject::LoadFromRecord(const package::Object& record, int32_t objectIndex, bool gameCarriesCode) {
   Clear();
+  if (record.marked) g_WorldProcess.objectMarker |= 0x80000000u;
   index = objectIndex;
   name = record.name;
   spriteIndex = record.sprite;
@@ -278,6 +279,8 @@ CObject* Object_Find(int32_t objectIndex) {
 }
 
 int32_t Object_Count() { return static_cast<int32_t>(g_WorldGame.objects.size()); }
+
+uint32_t Object_MarkerWord() { return g_WorldProcess.objectMarker; }
 
 void Object_Reset(int32_t count) {
   Object_FreeAll();

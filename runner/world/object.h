@@ -184,6 +184,9 @@ class CObject {
 // ---- the object table ----
 CObject* Object_Find(int32_t objectIndex);
 int32_t Object_Count();
+// The mark bits of the objects' stored sprite words, gathered over every
+// package loaded in this process: once set, it stays set for later games.
+uint32_t Object_MarkerWord();
 // Makes room for `count` objects (indices 0..count-1, all empty).
 void Object_Reset(int32_t count);
 // Stores an object at its index (taking ownership; replaces and deletes one there).

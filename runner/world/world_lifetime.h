@@ -270,6 +270,10 @@ struct WorldProcess {
   RoomFields roomFields;
   // display_aa: the multisample levels the device offers (instance_vars.cpp).
   int32_t displayAA = 0;
+  // Bit 31 of every object's stored sprite word whose bits 28 to 30 are
+  // clear, gathered over every package this process loaded (object.cpp); the
+  // debug overlay's banner shows it.
+  uint32_t objectMarker = 0;
   // Scratch space kept between calls: the path-finding search's queue and
   // the path read back (mp_grid.cpp), the activation region and the
   // instances gathered for it (game_group.cpp).

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "runner/draw/overlay.h"
+#include "runner/world/world_lifetime.h"
 #include "tests/support/program_test.h"
 
 namespace {
@@ -67,8 +68,9 @@ TEST_F(ProgramDebugOverlay, EachRunStartsWithTheFlagsOfItsCommandLine) {
   EXPECT_EQ(DebugOverlay_Flags(), 0u);
 }
 
-// The menu bar, opened: the banner at y 40 ends with "*" while an object of
-// the package carries its mark (a space otherwise), and below it at y 54 the
+// The menu bar, opened: the banner at y 40 ends with "*" once an object of a
+// package loaded in this process carried its mark (a space before that: the
+// mark stays for the later games of the process), and below it at y 54 the
 // game's name and the major and minor version its options give. Each glyph is one quad, so a
 // line's vertices count its glyphs (spaces draw nothing).
 using ProgramMenuBar = ProgramTest;
@@ -82,20 +84,25 @@ size_t Glyphs(const std::string& line) {
 }
 
 TEST_F(ProgramMenuBar, TheBarNamesTheGameAndMarksAMarkedPackage) {
-  for (const bool marked : {true, false}) {
-    SCOPED_TRACE(marked ? "marked" : "not marked");
+  g_WorldProcess.objectMarker = 0;  // as in a fresh process
+  const struct {
+    const char* name;
+    bool marked, shown;
+  } runs[] = {{"not marked", false, false}, {"marked", true, true}, {"a later game, not marked", false, true}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.name);
     g_steps = 0;
     package::Game game = programrun::OneStepperGame("menu_game");
     game.header.version = {7, 8, 9, 10};  // not read: the options name the version
     game.options.constants = {{"VersionMajor", "3"}, {"VersionMinor", "4"}};
     // The mark rides on the stored sprite word of an object that has a sprite.
     game.objects[0]->sprite = programrun::AddSquareSprite(game, "spr_mark", 4);
-    game.objects[0]->marked = marked;
+    game.objects[0]->marked = run.marked;
     StartProgram(game, &g_descriptor);
     DebugOverlay_SetFlags(kOverlayMenu);
     programrun::Tick();
     const OverlayDraws bar = programrun::LastFrameDraws();
-    const std::string banner = std::string("Vexo Games Runner v1.0(999)[r32908]") + (marked ? "*" : " ");
+    const std::string banner = std::string("Vexo Games Runner v1.0(999)[r32908]") + (run.shown ? "*" : " ");
     const size_t perGlyph = CornersAt(bar, 54) / Glyphs("Game : menu_game v3.4");
     ASSERT_GT(perGlyph, 0u) << "no game line drawn";
     EXPECT_EQ(CornersAt(bar, 54), perGlyph * Glyphs("Game : menu_game v3.4"));

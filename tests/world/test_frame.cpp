@@ -7,6 +7,7 @@
 #include "runner/shell/services/physics.h"
 #include "runner/shell/timing.h"
 #include "runner/input/io.h"
+#include "runner/world/frame.h"
 #include "runner/world/path.h"
 #include "runner/world/script_list.h"
 #include "runner/world/timeline.h"
@@ -496,6 +497,39 @@ TEST_F(Frame, PendingRoomChangeLetsOnlyCreateAndDestroyOfPersistentInstancesRun)
     PerformEventOnInstance(Instance_Find(id), Instance_Find(id), kEventDestroy, 0);
   }
   EXPECT_EQ(Text(Log()), Text({{kEventDestroy, 0, 1, B}}));
+  g_Run.newRoom = kNewRoomNone;
+}
+
+// An event for the whole room walks the active list in order: an instance a
+// handler destroyed or deactivated on the way is passed over, and once a
+// handler asks for another room the rest run nothing, a persistent one
+// included (only its Create and Destroy would). With the change pending from
+// the start nothing runs at all, Destroy included.
+TEST_F(Frame, EventForTheWholeRoomPassesOverRemovedInstancesAndStopsAtARoomChange) {
+  constexpr int C = 100003, D = 100004, E = 100005;
+  Obj(0, "plain");
+  Obj(1, "keeper", -1, 0, kObjectVisible | kObjectPersistent);
+  for (int obj : {0, 1}) {
+    On(obj, kEventDestroy, 0);
+    On(obj, kEventOther, kOtherUser0, [](CInstance* self, CInstance*) {
+      if (self->id == A) {
+        Destroy(Instance_Find(B));
+        Instance_Find(C)->deactivated = 1;
+        Pending_QueueActivation(Instance_Find(C));
+      }
+      if (self->id == D) g_Run.newRoom = 0;
+    });
+  }
+  Room(0, {{0, A}, {0, B}, {0, C}, {0, D}, {1, E}});
+  Order({0});
+  StartGame();
+  Log().clear();
+  PerformEventAll(kEventOther, kOtherUser0);
+  EXPECT_EQ(Text(Log()),
+            Text({{kEventOther, kOtherUser0, 0, A}, {kEventDestroy, 0, 0, B}, {kEventOther, kOtherUser0, 0, D}}));
+  Log().clear();
+  PerformEventAll(kEventDestroy, 0);
+  EXPECT_TRUE(Log().empty()) << Text(Log());
   g_Run.newRoom = kNewRoomNone;
 }
 
