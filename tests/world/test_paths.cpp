@@ -275,12 +275,14 @@ TEST_F(PathMotion, EndActions) {
     float pathSpeed;
   };
   const Case cases[] = {
-      {0, 4, 0.98f, true, 1, -1, 4},      // stop
-      {1, 4, 0.98f, true, 0.02f, 0, 4},   // restart
-      {3, 10, 1.0f, true, 0.9f, 0, -10},  // reverse: 1.1 continues from 0.9
-      {3, -10, 0.0f, true, 0.1f, 0, 10},  // reverse at the start
-      {7, 4, 0.98f, true, 1, -1, 4},      // unknown: stop
-      {0, 4, 0.5f, false, 0.54f, 0, 4},   // not at the end
+      {0, 4, 0.98f, true, 1, -1, 4},       // stop
+      {0, -4, 0.02f, true, 1, -1, -4},     // stop at the start also leaves the position at 1
+      {1, 4, 0.98f, true, 0.02f, 0, 4},    // restart
+      {1, -4, 0.02f, true, 0.98f, 0, -4},  // restart from the start when going backwards
+      {3, 10, 1.0f, true, 0.9f, 0, -10},   // reverse: 1.1 continues from 0.9
+      {3, -10, 0.0f, true, 0.1f, 0, 10},   // reverse at the start
+      {7, 4, 0.98f, true, 1, -1, 4},       // unknown: stop
+      {0, 4, 0.5f, false, 0.54f, 0, 4},    // not at the end
   };
   for (const Case& c : cases) {
     Instance_StartPath(inst, 0, c.speed, 1, 0, true, c.action);
@@ -299,6 +301,16 @@ TEST_F(PathMotion, EndActions) {
   EXPECT_NEAR(inst->path_position, 0.02f, 1e-5);
   EXPECT_EQ(inst->pathOriginX, 130);
   EXPECT_NEAR(inst->x, 132, 1e-3);
+
+  // Going backwards past the start, the origin moves back by it.
+  inst->SetPosition(30, 40);
+  Instance_StartPath(inst, 0, -4, 1, 0, true, 2);
+  inst->path_position = 0.02f;
+  EXPECT_TRUE(Instance_FollowPath(inst));
+  EXPECT_NEAR(inst->path_position, 0.98f, 1e-5);
+  EXPECT_EQ(inst->pathOriginX, -70);
+  EXPECT_NEAR(inst->x, 28, 1e-3);
+  EXPECT_EQ(inst->path_speed, -4);
 }
 
 TEST_F(PathMotion, MotionStageRaisesEndOfPath) {
