@@ -88,8 +88,8 @@ constexpr const char* kCues[] = {"hum_ogg.ogg", "huh_ogg.ogg",  "scream_ogg.ogg"
 
 TEST_F(IntroArchive, HoldsExactlyTheEntriesTheIntroLoads) {
   std::vector<std::string> wanted;
-  for (const Picture& p : kPictures) wanted.push_back(p.name);
-  for (const char* c : kCues) wanted.push_back(c);
+  for (const Picture& p : kPictures) wanted.emplace_back(p.name);
+  for (const char* c : kCues) wanted.emplace_back(c);
   // Frame numbers are written without leading zeros.
   for (int n = 0; n <= 98; ++n) wanted.push_back("spr_opening_seq_" + std::to_string(n) + ".png");
   for (const std::string& name : wanted) EXPECT_NE(Entry(name), nullptr) << name << " is missing";
