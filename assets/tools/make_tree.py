@@ -190,8 +190,25 @@ spr("spr_ammo_display", 63, 54, 2, (0, 0), lambda i, n, w, h, ox, oy, a:
     rect(2, 2, 42, 50, "#263238", GOLD, 2, rx=8) +
     (rect(16.5, 16, 13, 26, "#c8a24a", OUT, 2, rx=2) + path("M16.5,18 Q23,4 29.5,18 Z", "#b0b7bf", OUT, 2) +
      rect(14.5, 40, 17, 5, "#8a6d2b", OUT, 1.5, rx=1) if i == 0 else mine_icon()))
-spr("spr_mini_parcels", 25, 20, 6, (0, 0), lambda i, n, w, h, ox, oy, a:
-    rect(2, 4, 21, 15, ["#9e9e9e", "#e3f2fd", "#455a64", GREEN, "#8e24aa", DWOOD][i], OUT, 1.5) + rect(11, 4, 3, 15, GOLD))
+
+
+def empty_parcel_slot():
+    """The parcel column's empty place: a dark, see-through socket the size of
+    a parcel, edged with light dashes, so it reads as a free slot on the snow
+    and on a dark scene alike."""
+    dash, gap, edge = 3, 2, "#eceff1"
+    body = rect(2, 4, 21, 15, "#263238", opacity=0.45)
+    for x in range(2, 23, dash + gap):
+        w = min(dash, 23 - x)
+        body += rect(x, 4, w, 1, edge) + rect(x, 18, w, 1, edge)
+    for y in range(4, 19, dash + gap):
+        h = min(dash, 19 - y)
+        body += rect(2, y, 1, h, edge) + rect(22, y, 1, h, edge)
+    return body
+
+
+spr("spr_mini_parcels", 25, 20, 6, (0, 0), lambda i, n, w, h, ox, oy, a: empty_parcel_slot() if i == 0 else
+    rect(2, 4, 21, 15, ["", "#e3f2fd", "#455a64", GREEN, "#8e24aa", DWOOD][i], OUT, 1.5) + rect(11, 4, 3, 15, GOLD))
 spr("spr_clock", 48, 48, 1, (24, 24), lambda *a: circle(24, 24, 21, FUR, OUT, 2.5) + line(24, 24, 24, 10, OUT, 2.5) +
     line(24, 24, 34, 24, OUT, 2) + rect(18, 0, 12, 5, GOLD))
 spr("spr_semi", 48, 48, 21, (24, 24), art.semi)

@@ -238,21 +238,49 @@ Box MinimapBox() {
   return {x, y, x + Self(v::width).Real(), y + Self(v::height).Real()};
 }
 
-// The minimap lies on a frosted pane of its own, framed, so that its blue
-// shapes read as a map and not as part of the scene behind them: the pane
-// lets only a trace of the scene through, so neither the sky's bands nor a
-// signpost or the snow's edge behind it show among the map's shapes.
+// The minimap lies on a pane of its own, framed: the map's own backdrop
+// picture (its sky, sand or desert) shrunk to the pane under a light frost,
+// so each map's minimap carries that map's colours and its blue shapes read
+// as the ground of the level, and only a trace of the scene behind comes
+// through, so neither the sky's bands nor a signpost or the snow's edge show
+// among the map's shapes. While the player or an objective stands behind it
+// the pane alone is drawn faint: the shapes and the dots keep their alpha,
+// so the map still reads while what stands there shows through the pane.
+
+// The pane's cover: the backdrop's, or a white one's on a map without a
+// backdrop; and the frost laid over the backdrop.
 constexpr double kPaneAlpha = 0.85;
+constexpr double kPaneFrostAlpha = 0.5;
 constexpr double kPaneFrameAlpha = 0.85;
 constexpr double kPaneMargin = 3;
 constexpr int kPaneFrameColour = 0x5A3A1E;  // #1e3a5a
+constexpr double kMapAlpha = 0.7;
+
+// The backdrop picture of the map being played, or -1 when there is none.
+Value MapBackdrop() {
+  Value backdrop = -1;
+  With(obj::obj_init_level, [&] {
+    const Value map = Self(v::game_maps).Get();
+    if (!map.IsNumber()) return;
+    const Value picture = Self(v::list_array_backdrop)[map.Int()];
+    if (picture.IsNumber() && picture >= 0 && IsSet(Call(bi::background_exists, picture))) backdrop = picture;
+  });
+  return backdrop;
+}
 
 void DrawMinimapPane(const View& view, double fade) {
   const Box map = MinimapBox();
   const double left = map.left - kPaneMargin, top = map.top - kPaneMargin;
   const double right = view.x + view.w - 1, bottom = view.y + view.h - 1;
+  const Value backdrop = MapBackdrop();
+  double frost = kPaneAlpha;
+  if (backdrop >= 0) {
+    Call(bi::draw_background_stretched_ext, backdrop, left, top, right + 1 - left, bottom + 1 - top, kWhite,
+         kPaneAlpha * fade);
+    frost = kPaneFrostAlpha;
+  }
   Call(bi::draw_set_colour, kWhite);
-  Call(bi::draw_set_alpha, kPaneAlpha * fade);
+  Call(bi::draw_set_alpha, frost * fade);
   Call(bi::draw_rectangle, left, top, right, bottom, 0);
   Call(bi::draw_set_colour, kPaneFrameColour);
   Call(bi::draw_set_alpha, kPaneFrameAlpha * fade);
@@ -266,27 +294,22 @@ void DrawMinimap(const View& view) {
   SetBuiltin(bv::y, view.y + view.h - Self(v::height).Real());
   const Value layout = Self(v::layout);
   if (layout + 1 > 0 && IsSet(Call(bi::background_exists, layout))) {
-    const double fade = FadeOver(LocalPlayer(), MinimapBox());
-    DrawMinimapPane(view, fade);
+    DrawMinimapPane(view, FadeOver(LocalPlayer(), MinimapBox()));
     Call(bi::draw_background_stretched_ext, layout, Builtin(bv::x) + 1, Builtin(bv::y) + 1, Self(v::width),
-         Self(v::height), kBlue, 0.7 * fade);
+         Self(v::height), kBlue, kMapAlpha);
   }
 }
 
-// Where the dots go: the minimap's corner and scale, and the fade of the
-// minimap they stand on.
+// Where the dots go: the minimap's corner and scale.
 struct DotOrigin {
-  double x, y, divider, fade;
+  double x, y, divider;
 };
 
-DotOrigin MinimapOrigin() {
-  return {Builtin(bv::x).Real() + 1, Builtin(bv::y).Real() + 1, Self(v::divider).Real(),
-          FadeOver(LocalPlayer(), MinimapBox())};
-}
+DotOrigin MinimapOrigin() { return {Builtin(bv::x).Real() + 1, Builtin(bv::y).Real() + 1, Self(v::divider).Real()}; }
 
 void DrawDot(const DotOrigin& at, const Value& px, const Value& py, const Value& colour) {
   Call(bi::draw_sprite_ext, spr::spr_circle, 0, at.x + px.Real() / at.divider, at.y + py.Real() / at.divider, 1, 1, 0,
-       colour, 0.7 * at.fade);
+       colour, kMapAlpha);
 }
 
 // The dots of every instance of an object, in one colour; the minimap keeps

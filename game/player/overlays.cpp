@@ -193,9 +193,12 @@ void BaubleSecondsText() {
 constexpr double kLabelRise = 150;
 constexpr double kLabelHeight = 16;
 // Each run of the name stands on a plate (see hud::res::kLightPlate), so the
-// label reads over the snow, the sky and the players alike.
+// label reads over the snow, the sky and the players alike. The plate is
+// opaque, as the centre text's light plate: the item a player carries up by
+// his head (the turkey, the bauble, the pie) lies under the label and shows
+// nothing of itself between its letters.
 constexpr double kLabelPlateMargin = 2;
-constexpr double kLabelPlateAlpha = 0.85;
+constexpr double kLabelPlateAlpha = 1.0;
 
 // The label's left and right edge in the room, of the player whose event
 // runs; none before its first draw has measured the name.

@@ -468,10 +468,29 @@ TEST_F(HudRadar, PanelShowsParcelsWeaponRoundsAndMines) {
 // The last argument of a logged call.
 double LastArgument(const std::string& line) { return std::stod(line.substr(line.rfind(',') + 1)); }
 
+// Every argument of a logged call.
+std::vector<double> Arguments(const std::string& line) {
+  std::vector<double> out;
+  for (size_t at = line.find('(') + 1; at != 0; at = line.find(',', at) + 1) out.push_back(std::stod(line.substr(at)));
+  return out;
+}
+
+// The alpha the minimap's pane is drawn at: the alpha set when the first
+// rectangle right of `middle` (the view's middle) is drawn.
+double PaneAlpha(double middle) {
+  double alpha = 1;
+  for (const std::string& line : Log()) {
+    if (line.rfind("draw_set_alpha(", 0) == 0) alpha = std::stod(line.substr(15));
+    if (line.rfind("draw_rectangle(", 0) == 0 && std::stod(line.substr(15)) > middle) return alpha;
+  }
+  return -1;
+}
+
 // Each part of the HUD in the player's way (the weapon panel's shade, the
-// parcel column, the minimap with its dots) is drawn faint while the
-// player's body overlaps it, and only that part; the panel's texts then keep
-// a plate of the shade's whole dark each, and its two squares stay whole.
+// parcel column, the minimap's pane) is drawn faint while the player's body
+// overlaps it, and only that part; the panel's texts then keep a plate of
+// the shade's whole dark each, its two squares stay whole, and the map's
+// shapes and dots keep their alpha over the faint pane.
 TEST_F(HudRadar, PartsThePlayerStandsBehindAreDrawnFaint) {
   Answers()["background_exists"] = [](const std::vector<double>&) { return 1; };
   CInstance* me = Player(11111, 0, 0);
@@ -488,7 +507,7 @@ TEST_F(HudRadar, PartsThePlayerStandsBehindAreDrawnFaint) {
       {"in the middle", view.x + view.w * 0.5, view.y + view.h * 0.5, 0.6, 1, 0.8, 0.7, 0.85, 0},
       {"on the shade", view.x + 120, bottom - 40, 0.6 * 0.35, 1, 0.8, 0.7, 0.85, 1},
       {"by the parcels", view.x + 30, bottom - 230, 0.6, 1, 0.8 * 0.35, 0.7, 0.85, 0},
-      {"on the minimap", right - 10, bottom - 10, 0.6, 1, 0.8, 0.7 * 0.35, 0.85 * 0.35, 0},
+      {"on the minimap", right - 10, bottom - 10, 0.6, 1, 0.8, 0.7, 0.85 * 0.35, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
@@ -529,7 +548,7 @@ TEST_F(HudRadar, PartsThePlayerStandsBehindAreDrawnFaint) {
     for (double a : parcels) EXPECT_NEAR(a, c.parcels, 0.006);
     ASSERT_EQ(minimap.size(), 1u);
     EXPECT_NEAR(minimap[0], c.minimap, 0.006);
-    ASSERT_EQ(dots.size(), 1u);  // the player's own dot fades with the minimap
+    ASSERT_EQ(dots.size(), 1u);  // the player's own dot, at the map's alpha
     EXPECT_NEAR(dots[0], c.minimap, 0.006);
   }
 }
@@ -664,23 +683,23 @@ TEST_F(HudRadar, PartsOverTheObjectiveAreDrawnFaint) {
     CInstance* prop;
     double x, y, angle;
     std::function<void()> state;  // run in the prop before drawing
-    double weapon, parcels, minimap;
+    double weapon, parcels, pane;
   };
   const Case cases[] = {
-      {"the ball under the weapon's picture", ball, view.x + 140, bottom - 60, 0, nullptr, 0.35, 0.8, 0.7},
-      {"a goal by the parcels", castle, view.x + 40, bottom - 230, 0, nullptr, 1, 0.8 * 0.35, 0.7},
-      {"a tree lying across into the minimap", flag, mapLeft - 60, bottom - 20, -90, nullptr, 1, 0.8, 0.7 * 0.35},
-      {"the same tree standing beside it", flag, mapLeft - 60, bottom - 20, 0, nullptr, 1, 0.8, 0.7},
+      {"the ball under the weapon's picture", ball, view.x + 140, bottom - 60, 0, nullptr, 0.35, 0.8, 0.85},
+      {"a goal by the parcels", castle, view.x + 40, bottom - 230, 0, nullptr, 1, 0.8 * 0.35, 0.85},
+      {"a tree lying across into the minimap", flag, mapLeft - 60, bottom - 20, -90, nullptr, 1, 0.8, 0.85 * 0.35},
+      {"the same tree standing beside it", flag, mapLeft - 60, bottom - 20, 0, nullptr, 1, 0.8, 0.85},
       // The weapon's picture reaches from 83 to 143 right of the view's
       // left edge and from 110 to 50 above its foot; the tree's frame
       // reaches 10 either side of its foot and 100 above it, its crown down
       // to 15 above the foot and the trunk under it less than 2 either side.
       {"the empty corner of a tree's frame beside its trunk on the weapon's picture", flag, view.x + 148, bottom - 105,
-       0, nullptr, 1, 0.8, 0.7},
-      {"the tree's trunk on the picture", flag, view.x + 120, bottom - 60, 0, nullptr, 0.35, 0.8, 0.7},
-      {"a tree not yet checked", flag, mapLeft + 20, bottom - 20, 0, [] { Self(v::do_once) = 1; }, 1, 0.8, 0.7},
-      {"the pie lying on the minimap", pie, mapLeft + 20, bottom - 20, 0, nullptr, 1, 0.8, 0.7 * 0.35},
-      {"the pie held over it", pie, mapLeft + 20, bottom - 20, 0, [] { Self(v::claimed) = 11111; }, 1, 0.8, 0.7},
+       0, nullptr, 1, 0.8, 0.85},
+      {"the tree's trunk on the picture", flag, view.x + 120, bottom - 60, 0, nullptr, 0.35, 0.8, 0.85},
+      {"a tree not yet checked", flag, mapLeft + 20, bottom - 20, 0, [] { Self(v::do_once) = 1; }, 1, 0.8, 0.85},
+      {"the pie lying on the minimap", pie, mapLeft + 20, bottom - 20, 0, nullptr, 1, 0.8, 0.85 * 0.35},
+      {"the pie held over it", pie, mapLeft + 20, bottom - 20, 0, [] { Self(v::claimed) = 11111; }, 1, 0.8, 0.85},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -700,7 +719,46 @@ TEST_F(HudRadar, PartsOverTheObjectiveAreDrawnFaint) {
     ASSERT_EQ(parcels.size(), 5u);
     for (const std::string& line : parcels) EXPECT_NEAR(LastArgument(line), c.parcels, 0.006);
     ASSERT_EQ(minimap.size(), 1u);
-    EXPECT_NEAR(LastArgument(minimap[0]), c.minimap, 0.006);
+    EXPECT_NEAR(LastArgument(minimap[0]), 0.7, 0.006);
+    EXPECT_NEAR(PaneAlpha(view.x + view.w * 0.5), c.pane, 0.006);
+  }
+}
+
+// The minimap's pane carries the map's own backdrop picture, stretched from
+// three pixels above and left of the map to the view's corner, under a light
+// frost; then the map's shapes in blue. Over the player the backdrop and the
+// frost go faint together and the shapes stay as they are.
+TEST_F(HudRadar, MinimapPaneShowsTheMapsBackdropUnderItsShapes) {
+  Answers()["background_exists"] = [](const std::vector<double>&) { return 1; };
+  As(level, [] {
+    Self(v::game_maps) = 1;
+    Self(v::list_array_backdrop).Set(0, bg::backdrop3);
+    Self(v::list_array_backdrop).Set(1, bg::bg_egypt1);
+  });
+  CInstance* me = Player(11111, 0, 0);
+  CInstance* radar = Radar();
+  const double right = view.x + view.w, bottom = view.y + view.h;
+  for (const double fade : {1.0, 0.35}) {
+    SCOPED_TRACE(fade);
+    me->x = fade < 1 ? right - 10 : view.x + view.w * 0.5;
+    me->y = fade < 1 ? bottom - 10 : view.y + view.h * 0.5;
+    Log().clear();
+    Draw(radar);
+    const std::vector<std::string> pictures = CallsOf("draw_background_stretched_ext(");
+    ASSERT_EQ(pictures.size(), 2u);
+    // (The log holds the arguments to two decimals.)
+    const std::vector<double> backdrop = Arguments(pictures[0]), shapes = Arguments(pictures[1]);
+    const double mapLeft = right - Var(radar, v::width).Real() + 1, mapTop = bottom - Var(radar, v::height).Real() + 1;
+    EXPECT_EQ(backdrop[0], bg::bg_egypt1);
+    EXPECT_NEAR(backdrop[1], mapLeft - 3, 0.006);
+    EXPECT_NEAR(backdrop[2], mapTop - 3, 0.006);
+    EXPECT_NEAR(backdrop[1] + backdrop[3], right, 0.006);
+    EXPECT_NEAR(backdrop[2] + backdrop[4], bottom, 0.006);
+    EXPECT_NEAR(backdrop[6], 0.85 * fade, 0.006);
+    EXPECT_EQ(shapes[0], Var(radar, v::layout).Real());
+    EXPECT_EQ(shapes[5], 0xFF0000);
+    EXPECT_NEAR(shapes[6], 0.7, 0.006);
+    EXPECT_NEAR(PaneAlpha(view.x + view.w * 0.5), 0.5 * fade, 0.006);
   }
 }
 

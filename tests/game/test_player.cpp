@@ -1322,21 +1322,25 @@ TEST_F(PlayerDraw, TheNameLabelAndLifeBarAreDrawnOverTheGunAndTheCarriedItems) {
 // Each run of a name stands on a plate of its own, drawn before the runs:
 // the cream plate behind a dark run (no colour code: black), the deep one
 // behind a light run (yellow); together they span the label, two pixels
-// wider at each end.
+// wider at each end. The plates are opaque, so nothing behind the label
+// (the turkey its player carries) shows between the letters.
 TEST_F(PlayerDraw, EachRunOfANameLabelStandsOnThePlateItsColourReadsOn) {
   struct Drawn {
     std::string what;
-    double colour, x1, y1, x2;
+    double colour, x1, y1, x2, alpha;
   };
   static std::vector<Drawn> drawn;
-  static double colour = 0;
+  static double colour = 0, alpha = 1;
   Function_Rebind("draw_set_colour",
                   [](RValue*, CInstance*, CInstance*, int, RValue* args) { colour = RValue_ToReal(&args[0]); });
+  Function_Rebind("draw_set_alpha",
+                  [](RValue*, CInstance*, CInstance*, int, RValue* args) { alpha = RValue_ToReal(&args[0]); });
   Function_Rebind("draw_rectangle", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
-    drawn.push_back({"plate", colour, RValue_ToReal(&args[0]), RValue_ToReal(&args[1]), RValue_ToReal(&args[2])});
+    drawn.push_back(
+        {"plate", colour, RValue_ToReal(&args[0]), RValue_ToReal(&args[1]), RValue_ToReal(&args[2]), alpha});
   });
   Function_Rebind("draw_text", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
-    drawn.push_back({Value::Of(args[2]).Text(), colour, RValue_ToReal(&args[0]), RValue_ToReal(&args[1]), 0});
+    drawn.push_back({Value::Of(args[2]).Text(), colour, RValue_ToReal(&args[0]), RValue_ToReal(&args[1]), 0, alpha});
   });
   As(self, [] {
     Global(g::col_yellow1) = 0x00FFFF;
@@ -1357,6 +1361,8 @@ TEST_F(PlayerDraw, EachRunOfANameLabelStandsOnThePlateItsColourReadsOn) {
   EXPECT_EQ(label[1].what, "plate");
   EXPECT_EQ(label[0].colour, 0xE1F8FF);  // cream
   EXPECT_EQ(label[1].colour, 0x191006);  // deep
+  EXPECT_EQ(label[0].alpha, 1);
+  EXPECT_EQ(label[1].alpha, 1);
   EXPECT_EQ(label[2].what, "Ru");
   EXPECT_EQ(label[3].what, "dolph");
   EXPECT_EQ(label[2].colour, 0);

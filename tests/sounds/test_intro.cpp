@@ -5,6 +5,7 @@
 #include <png.h>
 #include <zip.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -87,8 +88,8 @@ constexpr const char* kCues[] = {"hum_ogg.ogg", "huh_ogg.ogg",  "scream_ogg.ogg"
 
 TEST_F(IntroArchive, HoldsExactlyTheEntriesTheIntroLoads) {
   std::vector<std::string> wanted;
-  for (const Picture& p : kPictures) wanted.push_back(p.name);
-  for (const char* c : kCues) wanted.push_back(c);
+  for (const Picture& p : kPictures) wanted.emplace_back(p.name);
+  for (const char* c : kCues) wanted.emplace_back(c);
   // Frame numbers are written without leading zeros.
   for (int n = 0; n <= 98; ++n) wanted.push_back("spr_opening_seq_" + std::to_string(n) + ".png");
   for (const std::string& name : wanted) EXPECT_NE(Entry(name), nullptr) << name << " is missing";
@@ -142,6 +143,31 @@ TEST_F(IntroArchive, FramesAre350SquareAndMove) {
     EXPECT_EQ(img.Alpha(175, 175), 255);
     EXPECT_NE(img.rgba, previous) << "a frame repeats the one before";
     previous = std::move(img.rgba);
+  }
+}
+
+// The snow of the frames falls inside the red ring only: no flake lies on
+// the ring, on the night between it and the rim, or on the rim. Flakes are
+// the one colour (235, 240, 255); the emblem is pure white.
+TEST_F(IntroArchive, FramesKeepTheirSnowInsideTheRing) {
+  constexpr double kRingInner = 130, kRim = 172;
+  for (int n = 0; n <= 98; ++n) {
+    std::string name = "spr_opening_seq_" + std::to_string(n) + ".png";
+    SCOPED_TRACE(name);
+    Image img = DecodePng(*Entry(name));
+    ASSERT_EQ(img.error, "");
+    int flakesOutside = 0, flakesInside = 0;
+    for (int y = 0; y < img.height; ++y) {
+      for (int x = 0; x < img.width; ++x) {
+        const uint8_t* p = &img.rgba[(size_t(y) * img.width + x) * 4];
+        if (p[0] != 235 || p[1] != 240 || p[2] != 255) continue;
+        const double r = std::hypot(x + 0.5 - 175, y + 0.5 - 175);
+        if (r >= kRim) continue;
+        ++(r < kRingInner ? flakesInside : flakesOutside);
+      }
+    }
+    EXPECT_EQ(flakesOutside, 0);
+    EXPECT_GT(flakesInside, 0) << "the night inside the ring lost its snow";
   }
 }
 

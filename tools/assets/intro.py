@@ -20,6 +20,9 @@ FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 FRAMES = 99
 SIZE = 350
 DATE = (2026, 12, 1, 0, 0, 0)
+# The red ring round the emblem (outer radius, full stroke width drawn
+# inwards) and the clear band between it and the snow inside it.
+RING_RADIUS, RING_WIDTH, SNOW_GAP = 140, 10, 2
 
 # Logo words: file, picture size (its centre is the origin the game passes),
 # text, fill colour.
@@ -80,11 +83,13 @@ def frame(n, flakes):
         shade = int(30 + (172 - r) * 1.5)
         d.ellipse([c - r, c - r, c + r, c + r], fill=(10, 16, shade, 255))
     d.ellipse([c - 150, c - 150, c + 150, c + 150], fill=(12, 20, 62, 255))
-    # falling snow, wrapping inside the disc's square
+    # falling snow, wrapping inside the disc's square; a flake shows only
+    # where it lies wholly inside the ring's inner edge, so the ring and the
+    # rim around it stay clean
     for (x0, y0, speed, r) in flakes:
         y = (y0 + speed * n) % SIZE
         x = x0 + 6 * math.sin((y + x0) / 40.0)
-        if (x - c) ** 2 + (y - c) ** 2 < 148 ** 2:
+        if math.hypot(x - c, y - c) + r < RING_RADIUS - RING_WIDTH - SNOW_GAP:
             d.ellipse([x - r, y - r, x + r, y + r], fill=(235, 240, 255, 255))
     # the emblem grows, turns and settles
     t = min(1.0, n / 70.0)
@@ -93,8 +98,8 @@ def frame(n, flakes):
     angle = math.radians(4 * (98 - n))
     ring = (200, 30, 40, 255)
     if n > 40:
-        w = min(10, (n - 40) // 3 + 1)
-        d.ellipse([c - 140, c - 140, c + 140, c + 140], outline=ring, width=w)
+        w = min(RING_WIDTH, (n - 40) // 3 + 1)
+        d.ellipse([c - RING_RADIUS, c - RING_RADIUS, c + RING_RADIUS, c + RING_RADIUS], outline=ring, width=w)
     snowflake(d, c, c, radius, angle, (255, 255, 255, 255), max(2, int(9 * grow)))
     d.ellipse([c - 10 * grow - 3, c - 10 * grow - 3, c + 10 * grow + 3, c + 10 * grow + 3], fill=ring)
     return img
