@@ -244,8 +244,8 @@ Box MinimapBox() {
 // as the ground of the level, and only a trace of the scene behind comes
 // through, so neither the sky's bands nor a signpost or the snow's edge show
 // among the map's shapes. While the player or an objective stands behind it
-// the pane alone is drawn faint: the shapes and the dots keep their alpha,
-// so the map still reads while what stands there shows through the pane.
+// the whole minimap, pane, shapes and dots, is drawn faint, so that what
+// stands there shows through it.
 
 // The pane's cover: the backdrop's, or a white one's on a map without a
 // backdrop; and the frost laid over the backdrop.
@@ -294,22 +294,27 @@ void DrawMinimap(const View& view) {
   SetBuiltin(bv::y, view.y + view.h - Self(v::height).Real());
   const Value layout = Self(v::layout);
   if (layout + 1 > 0 && IsSet(Call(bi::background_exists, layout))) {
-    DrawMinimapPane(view, FadeOver(LocalPlayer(), MinimapBox()));
+    const double fade = FadeOver(LocalPlayer(), MinimapBox());
+    DrawMinimapPane(view, fade);
     Call(bi::draw_background_stretched_ext, layout, Builtin(bv::x) + 1, Builtin(bv::y) + 1, Self(v::width),
-         Self(v::height), kBlue, kMapAlpha);
+         Self(v::height), kBlue, kMapAlpha * fade);
   }
 }
 
-// Where the dots go: the minimap's corner and scale.
+// Where the dots go: the minimap's corner and scale, and the fade of the
+// minimap they stand on.
 struct DotOrigin {
-  double x, y, divider;
+  double x, y, divider, fade;
 };
 
-DotOrigin MinimapOrigin() { return {Builtin(bv::x).Real() + 1, Builtin(bv::y).Real() + 1, Self(v::divider).Real()}; }
+DotOrigin MinimapOrigin() {
+  return {Builtin(bv::x).Real() + 1, Builtin(bv::y).Real() + 1, Self(v::divider).Real(),
+          FadeOver(LocalPlayer(), MinimapBox())};
+}
 
 void DrawDot(const DotOrigin& at, const Value& px, const Value& py, const Value& colour) {
   Call(bi::draw_sprite_ext, spr::spr_circle, 0, at.x + px.Real() / at.divider, at.y + py.Real() / at.divider, 1, 1, 0,
-       colour, kMapAlpha);
+       colour, kMapAlpha * at.fade);
 }
 
 // The dots of every instance of an object, in one colour; the minimap keeps

@@ -487,10 +487,9 @@ double PaneAlpha(double middle) {
 }
 
 // Each part of the HUD in the player's way (the weapon panel's shade, the
-// parcel column, the minimap's pane) is drawn faint while the player's body
-// overlaps it, and only that part; the panel's texts then keep a plate of
-// the shade's whole dark each, its two squares stay whole, and the map's
-// shapes and dots keep their alpha over the faint pane.
+// parcel column, the minimap with its pane and dots) is drawn faint while the
+// player's body overlaps it, and only that part; the panel's texts then keep
+// a plate of the shade's whole dark each, and its two squares stay whole.
 TEST_F(HudRadar, PartsThePlayerStandsBehindAreDrawnFaint) {
   Answers()["background_exists"] = [](const std::vector<double>&) { return 1; };
   CInstance* me = Player(11111, 0, 0);
@@ -507,7 +506,7 @@ TEST_F(HudRadar, PartsThePlayerStandsBehindAreDrawnFaint) {
       {"in the middle", view.x + view.w * 0.5, view.y + view.h * 0.5, 0.6, 1, 0.8, 0.7, 0.85, 0},
       {"on the shade", view.x + 120, bottom - 40, 0.6 * 0.35, 1, 0.8, 0.7, 0.85, 1},
       {"by the parcels", view.x + 30, bottom - 230, 0.6, 1, 0.8 * 0.35, 0.7, 0.85, 0},
-      {"on the minimap", right - 10, bottom - 10, 0.6, 1, 0.8, 0.7, 0.85 * 0.35, 0},
+      {"on the minimap", right - 10, bottom - 10, 0.6, 1, 0.8, 0.7 * 0.35, 0.85 * 0.35, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
@@ -548,7 +547,7 @@ TEST_F(HudRadar, PartsThePlayerStandsBehindAreDrawnFaint) {
     for (double a : parcels) EXPECT_NEAR(a, c.parcels, 0.006);
     ASSERT_EQ(minimap.size(), 1u);
     EXPECT_NEAR(minimap[0], c.minimap, 0.006);
-    ASSERT_EQ(dots.size(), 1u);  // the player's own dot, at the map's alpha
+    ASSERT_EQ(dots.size(), 1u);  // the player's own dot fades with the minimap
     EXPECT_NEAR(dots[0], c.minimap, 0.006);
   }
 }
@@ -719,15 +718,15 @@ TEST_F(HudRadar, PartsOverTheObjectiveAreDrawnFaint) {
     ASSERT_EQ(parcels.size(), 5u);
     for (const std::string& line : parcels) EXPECT_NEAR(LastArgument(line), c.parcels, 0.006);
     ASSERT_EQ(minimap.size(), 1u);
-    EXPECT_NEAR(LastArgument(minimap[0]), 0.7, 0.006);
+    EXPECT_NEAR(LastArgument(minimap[0]), 0.7 * c.pane / 0.85, 0.006);
     EXPECT_NEAR(PaneAlpha(view.x + view.w * 0.5), c.pane, 0.006);
   }
 }
 
 // The minimap's pane carries the map's own backdrop picture, stretched from
 // three pixels above and left of the map to the view's corner, under a light
-// frost; then the map's shapes in blue. Over the player the backdrop and the
-// frost go faint together and the shapes stay as they are.
+// frost; then the map's shapes in blue. Over the player the backdrop, the
+// frost and the shapes go faint together.
 TEST_F(HudRadar, MinimapPaneShowsTheMapsBackdropUnderItsShapes) {
   Answers()["background_exists"] = [](const std::vector<double>&) { return 1; };
   As(level, [] {
@@ -757,7 +756,7 @@ TEST_F(HudRadar, MinimapPaneShowsTheMapsBackdropUnderItsShapes) {
     EXPECT_NEAR(backdrop[6], 0.85 * fade, 0.006);
     EXPECT_EQ(shapes[0], Var(radar, v::layout).Real());
     EXPECT_EQ(shapes[5], 0xFF0000);
-    EXPECT_NEAR(shapes[6], 0.7, 0.006);
+    EXPECT_NEAR(shapes[6], 0.7 * fade, 0.006);
     EXPECT_NEAR(PaneAlpha(view.x + view.w * 0.5), 0.5 * fade, 0.006);
   }
 }
