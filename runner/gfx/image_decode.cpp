@@ -362,7 +362,8 @@ bool RunJpeg(JpegJob* job, const void* data, uint32_t size, int32_t* width, int3
   jpeg_start_decompress(cinfo);
   const uint32_t w = cinfo->output_width, h = cinfo->output_height;
   const int comps = cinfo->output_components;
-  if (!SizeAllowed(w, h) || comps < 1 || comps > 4) return false;
+  // Counts other than 1, 3 and 4 still decode: their pixels stay 0.
+  if (!SizeAllowed(w, h) || comps < 1 || comps > MAX_COMPONENTS) return false;
   job->row = static_cast<uint8_t*>(KW_ALLOC(w * static_cast<uint32_t>(comps)));
   job->pixels = static_cast<uint32_t*>(KW_ALLOC_ZERO(w * h * 4));
   while (cinfo->output_scanline < h) {
