@@ -301,6 +301,10 @@ bool CSprite::KeepEncodedStrip(const uint8_t* data, uint32_t size, int32_t frame
   // whose header gives the size without decoding, waits encoded.
   const bool jpeg = data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
   if (jpeg || std::memcmp(data, "GIF8", 4) == 0) return false;
+  // Data without the PNG signature is left to the decode that follows, so
+  // that its failure is reported once.
+  static constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (std::memcmp(data, kPngSignature, sizeof kPngSignature) != 0) return false;
   int32_t w = 0, h = 0;
   if (!PNG_GetSize(data, size, &w, &h, false) || w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide ||
       static_cast<int64_t>(w) * h > kMaxImagePixels)

@@ -54,6 +54,9 @@ void PngRead(png_structp png, png_bytep out, png_size_t length) {
   c->pos += length;
 }
 
+// libpng's own handlers would print its texts on the process's standard
+// error, which no console of the runner shows; a failure is reported in the
+// runner's own words instead, and the recovery is the same long jump.
 void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWarning(png_structp, png_const_charp) {}
 
@@ -301,6 +304,8 @@ struct JpegError {
   jmp_buf jump;
 };
 
+// The standard manager's exit would end the process and its messages go to
+// standard error: a fatal error ends only this decode, with a null result.
 void JpegErrorExit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
 void JpegOutputMessage(j_common_ptr) {}
 
@@ -342,6 +347,8 @@ struct JpegJob {
 bool RunJpeg(JpegJob* job, const void* data, uint32_t size, int32_t* width, int32_t* height) {
   jpeg_decompress_struct* cinfo = &job->cinfo;
   if (setjmp(job->err.jump)) return false;
+  // The library checks the version and the structure's size against its own
+  // build: the size of this build's structure, not a number fixed elsewhere.
   jpeg_create_decompress(cinfo);
   job->src.next_input_byte = static_cast<const JOCTET*>(data);
   job->src.bytes_in_buffer = size;
@@ -362,7 +369,8 @@ bool RunJpeg(JpegJob* job, const void* data, uint32_t size, int32_t* width, int3
   jpeg_start_decompress(cinfo);
   const uint32_t w = cinfo->output_width, h = cinfo->output_height;
   const int comps = cinfo->output_components;
-  if (!SizeAllowed(w, h) || comps < 1 || comps > 4) return false;
+  // Counts other than 1, 3 and 4 still decode: their pixels stay 0.
+  if (!SizeAllowed(w, h) || comps < 1 || comps > MAX_COMPONENTS) return false;
   job->row = static_cast<uint8_t*>(KW_ALLOC(w * static_cast<uint32_t>(comps)));
   job->pixels = static_cast<uint32_t*>(KW_ALLOC_ZERO(w * h * 4));
   while (cinfo->output_scanline < h) {

@@ -77,7 +77,9 @@ TEST_F(SpriteRuntimeTest, ImageBytesDecideTheDecoder) {
   EXPECT_EQ(At(s, 1, 1, 2) >> 24, 0x80u);
   const uint8_t junk[] = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
   CSprite bad;
+  harness.debug.text.clear();
   EXPECT_FALSE(Sprite_LoadFromImageData(&bad, junk, sizeof junk, 1, false, false, false, 0, 0, true));
+  EXPECT_EQ(harness.debug.text, "Not a PNGReadPNG :: a PNG error occured");  // said once
 
   // A PNG whose header reads but whose pixels do not decode fails the load,
   // with or without background removal, and leaves no frames; the sprite

@@ -111,9 +111,21 @@ inline std::vector<uint8_t> MakeJpeg(int width, int height, int components, cons
   c.image_width = width;
   c.image_height = height;
   c.input_components = components;
-  c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  // Four samples are stored as CMYK, counts other than 1, 3 and 4 as
+  // components of no known colour space.
+  c.in_color_space = components == 1   ? JCS_GRAYSCALE
+                     : components == 3 ? JCS_RGB
+                     : components == 4 ? JCS_CMYK
+                                       : JCS_UNKNOWN;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, 100, TRUE);
+  // A scan interleaves at most four components: more are stored one scan each.
+  std::vector<jpeg_scan_info> scans;
+  if (components > MAX_COMPS_IN_SCAN) {
+    for (int i = 0; i < components; ++i) scans.push_back({1, {i}, 0, 63, 0, 0});
+    c.scan_info = scans.data();
+    c.num_scans = components;
+  }
   jpeg_start_compress(&c, TRUE);
   while (c.next_scanline < c.image_height) {
     JSAMPROW row = const_cast<uint8_t*>(samples.data()) + c.next_scanline * width * components;

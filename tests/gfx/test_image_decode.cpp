@@ -201,6 +201,40 @@ TEST_F(ImageDecode, JpegGreyAndColour) {
   KW_FREE(px);
 }
 
+// Four components are taken as bytes c0..c3 into red, green, blue and
+// alpha; a file of any other number of components still decodes, to pixels
+// left 0. The reader takes no scan of a fifth component, so the five-component
+// file keeps the scans of the first four only.
+TEST_F(ImageDecode, JpegFourComponentsAndOtherCounts) {
+  struct Case {
+    int components;
+    uint32_t expected;
+  };
+  for (const Case c : {Case{4, 0x80C83C5Au}, Case{2, 0u}, Case{5, 0u}}) {
+    SCOPED_TRACE(c.components);
+    std::vector<uint8_t> samples;
+    const uint8_t values[5] = {200, 60, 90, 128, 30};
+    for (int i = 0; i < 64; ++i) samples.insert(samples.end(), values, values + c.components);
+    std::vector<uint8_t> file = MakeJpeg(8, 8, c.components, samples);
+    if (c.components == 5) {
+      const uint8_t sos[2] = {0xFF, 0xDA};
+      const auto last = std::find_end(file.begin(), file.end(), sos, sos + 2);
+      ASSERT_NE(last, file.end());
+      file.erase(last, file.end() - 2);  // up to the end-of-image marker
+    }
+    int32_t w = 0, h = 0;
+    uint32_t* px = JPEG_Decode(file.data(), static_cast<uint32_t>(file.size()), &w, &h, false);
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(w, 8);
+    EXPECT_EQ(h, 8);
+    for (int i = 0; i < 64; ++i)
+      for (int shift = 0; shift < 32; shift += 8)
+        ASSERT_NEAR(static_cast<int>((px[i] >> shift) & 0xFF), static_cast<int>((c.expected >> shift) & 0xFF), 1)
+            << i << " byte " << shift / 8;
+    KW_FREE(px);
+  }
+}
+
 TEST_F(ImageDecode, GifTransparentIndexAndOpaqueWithoutControlBlock) {
   const std::vector<GifColorType> colours = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {10, 20, 30}};
   const std::vector<uint8_t> indices = {0, 1, 2, 3, 3, 2};

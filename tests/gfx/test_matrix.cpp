@@ -94,6 +94,41 @@ TEST(GfxMatrix, OrthoLookAtAndPerspectiveElements) {
   EXPECT_FLOAT_EQ(p[14], static_cast<float>(-32000.0 / 31999.0));
 }
 
+// The x and y builders turn the way the z builder does (a quarter turn about
+// x takes +y to -z, about y takes +x to +z); the field-of-view builder rounds
+// the tangent of the half angle before taking its reciprocal (the exact
+// reciprocal would give 0x1.8fff26p+7 for a field of view of 0.01).
+TEST(GfxMatrix, RotationsAboutXAndYAndTheFieldOfViewProjection) {
+  struct Turn {
+    void (*build)(float*, float);
+    float in[3], out[3];
+  } turns[] = {
+      {GR_Matrix_BuildRotationX, {0, 1, 0}, {0, 0, -1}},
+      {GR_Matrix_BuildRotationX, {0, 0, 1}, {0, 1, 0}},
+      {GR_Matrix_BuildRotationY, {1, 0, 0}, {0, 0, 1}},
+      {GR_Matrix_BuildRotationY, {0, 0, 1}, {-1, 0, 0}},
+  };
+  for (const Turn& t : turns) {
+    float m[16], p[3];
+    t.build(m, 90);
+    Transform(m, t.in[0], t.in[1], t.in[2], p);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], t.out[c], 1e-6) << t.in[0] << t.in[1] << t.in[2] << " " << c;
+    EXPECT_EQ(m[3], 0.0f);
+    EXPECT_EQ(m[12], 0.0f);
+    EXPECT_EQ(m[15], 1.0f);
+  }
+
+  float p[16];
+  GR_Matrix_BuildPerspectiveFov(p, 0.01f, 1.5f, 1.0f, 101.0f);
+  EXPECT_EQ(p[5], 0x1.8fff28p+7f);
+  EXPECT_EQ(p[0], 0x1.0aaa1ap+7f);
+  EXPECT_FLOAT_EQ(p[10], 1.01f);
+  EXPECT_FLOAT_EQ(p[14], -1.01f);
+  EXPECT_EQ(p[11], 1.0f);
+  EXPECT_EQ(p[15], 0.0f);
+  for (int i : {1, 2, 3, 4, 6, 7, 8, 9, 12, 13}) EXPECT_EQ(p[i], 0.0f) << i;
+}
+
 TEST(GfxMatrix, InverseByCofactorsAndSingularMatrixUnchanged) {
   float m[16], inv[16], out[16];
   GR_Matrix_BuildRotationZ(m, 30);
