@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "draw_fixture.h"
+#include "runner/core/console.h"
 #include "runner/data/ds.h"
 #include "runner/data/ds_builtins.h"
 #include "runner/draw/graphic_group.h"
@@ -723,6 +724,30 @@ TEST_F(SkeletonSprites, BuiltinsWithoutASkeletonGiveTheirDefaults) {
             -1);
   EXPECT_TRUE(Drawn().empty());
   EXPECT_TRUE(drawtest::g_errors.empty());
+
+  // Without a skeleton nothing is read: arguments its readers would refuse
+  // raise no error.
+  const struct {
+    const char* name;
+    int argc;
+  } unread[] = {
+      {"skeleton_animation_get_ext", 1}, {"skeleton_animation_set", 1},  {"skeleton_animation_mix", 3},
+      {"skeleton_animation_clear", 1},   {"skeleton_attachment_set", 2}, {"skeleton_collision_draw_set", 1},
+      {"skeleton_bone_state_get", 2},
+  };
+  for (const auto& c : unread) {
+    const RuntimeErrorState outer = g_ErrorState;
+    g_ErrorState.capture = true;
+    g_ErrorState.failed = false;
+    g_ErrorState.capturedText.clear();
+    RValue r = Call(c.name, std::vector<RValue>(static_cast<size_t>(c.argc), MakeUndefined()), &self);
+    const bool failed = g_ErrorState.failed;
+    const std::string text = g_ErrorState.capturedText;
+    g_ErrorState = outer;
+    EXPECT_FALSE(failed) << c.name << ": " << text;
+    EXPECT_TRUE(r.Kind() == KIND_REAL || r.Kind() == KIND_STRING) << c.name;
+    RValue_Free(&r);
+  }
 
   const int32_t list = DsListCreate();
   const struct {
