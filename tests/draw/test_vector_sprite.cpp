@@ -380,7 +380,6 @@ TEST_F(VectorSpriteTest, MalformedBlocksAreRefused) {
       {"triangle index past the points", 33, 4, 0},
       {"fill index past the group", 15, 1, 0},
       {"line index with no lines", 16, 0, 0},
-      {"fill index below -1", 15, uint32_t(-2), 0},
       {"frame count past the end", 37, 1000, 0},
       {"instance count past the end", 45, 2, 0},
       {"instance of a missing item", 51, 1, 0},
@@ -403,6 +402,28 @@ TEST_F(VectorSpriteTest, MalformedBlocksAreRefused) {
   Words b;
   b.w = good;
   EXPECT_TRUE(Load(b));
+}
+
+// Any negative fill or line index means none, and the index pairs, which
+// drawing never uses, may hold anything: such a block loads and draws what
+// it fills.
+TEST_F(VectorSpriteTest, NegativeIndicesAndUnusedPairsLoad) {
+  Words b;
+  b.U(0).U(1);
+  b.U({1, 1}).F({0, 200, 0, 200}).U(1);
+  b.U({1, 0, 2}).U({1, Rgba(255, 0, 0)});  // one solid fill, no lines, two subshapes
+  // No fill (-2) and no line (-3).
+  b.U({0, uint32_t(-2), uint32_t(-3)}).U({4, 0, 2, 0, 0}).F({0, 0, 200, 0, 200, 200, 0, 200}).U({0, 1, 2, 0, 2, 3});
+  // The fill, with an index pair naming no point.
+  b.U({0, 0, uint32_t(-1)}).U({4, 1, 2, 0, 0}).F({0, 0, 100, 0, 100, 100, 0, 100}).U({7, 9}).U({0, 1, 2, 0, 2, 3});
+  Timeline(b, 1, 0, 200, 0, 200);
+  FrameHeader(b, 1, 0, 200, 0, 200);
+  Instance(b, 0, 1, 0);
+  ASSERT_TRUE(Load(b)) << drawtest::Errors();
+  sprite.DrawVectorFrame(0, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+  const auto v = Vertices(Drawn());
+  ASSERT_EQ(v.size(), 6u);        // the second subshape only
+  EXPECT_FLOAT_EQ(v[2].x, 5.0f);  // its (100, 100) corner
 }
 
 TEST_F(VectorSpriteTest, OffsetsThatDoNotMatchThePointsAreRefused) {
