@@ -54,8 +54,10 @@ BI(AnimationSet) {
 // argument names the track.
 BI(AnimationGetExt) {
   SetText(r, "");
+  CSkeletonInstance* s = Instance_GetSkeleton(self);
+  if (!s) return;
   const int32_t track = argc == 1 ? Int(a, 0) : 0;
-  if (CSkeletonInstance* s = Instance_GetSkeleton(self)) SetText(r, s->GetAnimationName(track));
+  SetText(r, s->GetAnimationName(track));
 }
 BI(AnimationMix) {
   (void)argc;

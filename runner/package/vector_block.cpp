@@ -127,9 +127,11 @@ VectorSubshape ReadSubshape(WordReader& r, uint32_t version, size_t fills, size_
   s.unused = r.I32("a subshape");
   s.fill = r.I32("a subshape");
   s.line = r.I32("a subshape");
-  if (s.fill < -1 || s.fill >= static_cast<int64_t>(fills))
+  // Any negative index is none; one past the group's fills or line colours
+  // would be read out of bounds.
+  if (s.fill >= static_cast<int64_t>(fills))
     throw Fault{"subshape fill index " + std::to_string(s.fill) + " names no fill of its group"};
-  if (s.line < -1 || s.line >= static_cast<int64_t>(lines))
+  if (s.line >= static_cast<int64_t>(lines))
     throw Fault{"subshape line index " + std::to_string(s.line) + " names no line colour of its group"};
   uint32_t c[9] = {};
   const int counts = version >= 6 ? 9 : version >= 5 ? 7 : 5;
@@ -144,7 +146,8 @@ VectorSubshape ReadSubshape(WordReader& r, uint32_t version, size_t fills, size_
   if (c[6] != 0 && c[6] != c[0]) throw Fault{"fill fringe offsets do not match the subshape's points"};
   if (c[8] != 0 && c[8] != c[3]) throw Fault{"line fringe offsets do not match the subshape's line points"};
   r.Floats(s.points, size_t{c[0]} * 2, "subshape points");
-  r.Indices(s.pairs, size_t{c[1]} * 2, c[0], "subshape index pair");
+  // The index pairs are kept as stored: nothing reads them.
+  r.Indices(s.pairs, size_t{c[1]} * 2, size_t{0x10000}, "subshape index pair");
   r.Indices(s.triangles, size_t{c[2]} * 3, c[0], "fill triangle");
   r.Floats(s.linePoints, size_t{c[3]} * 2, "line points");
   r.Indices(s.lineTriangles, size_t{c[4]} * 3, c[3], "line triangle");

@@ -9,7 +9,8 @@
 // and bounds in twentieths of a pixel.
 //
 // The block is untrusted input. ParseVectorBlock checks every count against
-// the words that remain, every index against what it indexes, and resolves
+// the words that remain, every index that drawing follows against what it
+// indexes (a negative fill or line index is none), and resolves
 // bitmap fills against earlier bitmap items only; a block that fails any
 // check is refused whole with a message naming what was wrong.
 #pragma once
@@ -48,9 +49,9 @@ struct VectorFill {
 
 struct VectorSubshape {
   int32_t unused = 0;
-  int32_t fill = -1, line = -1;     // into the group's fills and line colours, -1 none
+  int32_t fill = -1, line = -1;     // into the group's fills and line colours, negative none
   std::vector<float> points;        // x, y pairs
-  std::vector<uint16_t> pairs;      // index pairs, not used in drawing
+  std::vector<uint16_t> pairs;      // index pairs as stored, not used in drawing
   std::vector<uint16_t> triangles;  // three indices into points each
   std::vector<float> linePoints;    // x, y pairs
   std::vector<uint16_t> lineTriangles;

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "draw_fixture.h"
+#include "runner/core/console.h"
 #include "runner/data/ds.h"
 #include "runner/data/ds_builtins.h"
 #include "runner/draw/graphic_group.h"
@@ -611,6 +612,28 @@ TEST_F(SkeletonSprites, DrawsRegionsAsTriangleListsOnTheRecordingDevice) {
   EXPECT_EQ(lineVertices, 16u);
 }
 
+// draw_skeleton_time takes seconds of the named animation: "lift" lasts
+// 1.5 s, 45 frames at the room speed of 30 without a room, so 0.5 s is
+// frame 15 of draw_skeleton.
+TEST_F(SkeletonSprites, DrawSkeletonTimeDrawsTheFrameItsSecondsName) {
+  CInstance self(0, 0, 100001, -1, false);
+  self.sprite_index = 1;  // a bitmap sprite: no skeleton of its own
+  Drawn();
+  auto draw = [&](const char* name, double when) {
+    EXPECT_EQ(Real(name, {N(0), Str("lift"), Str("red"), N(when), N(100), N(50), N(1), N(1), N(0), N(0x0000FF), N(0.5)},
+                   &self),
+              -1);
+    const auto draws = Drawn();
+    EXPECT_EQ(draws.size(), 1u) << name << " " << when;
+    return draws.empty() ? std::vector<uint8_t>{} : draws[0].vertices;
+  };
+  const std::vector<uint8_t> timed = draw("draw_skeleton_time", 0.5);
+  ASSERT_FALSE(timed.empty());
+  EXPECT_EQ(timed, draw("draw_skeleton", 15));
+  EXPECT_NE(timed, draw("draw_skeleton", 0));
+  EXPECT_TRUE(drawtest::g_errors.empty()) << drawtest::Errors();
+}
+
 TEST_F(SkeletonSprites, MeshesDrawOneVertexPerTriangleIndex) {
   // A plain triangle on the root, and a skinned pair of vertices: one on the
   // root at (1, 2), one halfway between the root and the tip 10 along it.
@@ -724,6 +747,30 @@ TEST_F(SkeletonSprites, BuiltinsWithoutASkeletonGiveTheirDefaults) {
   EXPECT_TRUE(Drawn().empty());
   EXPECT_TRUE(drawtest::g_errors.empty());
 
+  // Without a skeleton nothing is read: arguments its readers would refuse
+  // raise no error.
+  const struct {
+    const char* name;
+    int argc;
+  } unread[] = {
+      {"skeleton_animation_get_ext", 1}, {"skeleton_animation_set", 1},  {"skeleton_animation_mix", 3},
+      {"skeleton_animation_clear", 1},   {"skeleton_attachment_set", 2}, {"skeleton_collision_draw_set", 1},
+      {"skeleton_bone_state_get", 2},
+  };
+  for (const auto& c : unread) {
+    const RuntimeErrorState outer = g_ErrorState;
+    g_ErrorState.capture = true;
+    g_ErrorState.failed = false;
+    g_ErrorState.capturedText.clear();
+    RValue r = Call(c.name, std::vector<RValue>(static_cast<size_t>(c.argc), MakeUndefined()), &self);
+    const bool failed = g_ErrorState.failed;
+    const std::string text = g_ErrorState.capturedText;
+    g_ErrorState = outer;
+    EXPECT_FALSE(failed) << c.name << ": " << text;
+    EXPECT_TRUE(r.Kind() == KIND_REAL || r.Kind() == KIND_STRING) << c.name;
+    RValue_Free(&r);
+  }
+
   const int32_t list = DsListCreate();
   const struct {
     const char* name;
@@ -795,6 +842,16 @@ TEST_F(SkeletonSprites, BuiltinsDriveTheCallersSkeleton) {
   EXPECT_EQ(Real("skeleton_bone_data_get", {Str("arm"), N(read)}, &other), 1);
   EXPECT_EQ(value(DsMaps().Get(read), "x")->real, 20);
   EXPECT_EQ(Real("skeleton_bone_data_get", {Str("arm"), N(map + 100)}, &other), 0);
+
+  // The current state: set through one map, read back through another.
+  const int32_t state = DsMapCreate();
+  DsMapAddReal(state, "y", -4);
+  EXPECT_EQ(Real("skeleton_bone_state_set", {Str("arm"), N(state)}, &self), 1);
+  EXPECT_EQ(Real("skeleton_bone_state_set", {Str("leg"), N(state)}, &self), 0);
+  const int32_t now = DsMapCreate();
+  EXPECT_EQ(Real("skeleton_bone_state_get", {Str("arm"), N(now)}, &self), 1);
+  ASSERT_NE(value(DsMaps().Get(now), "y"), nullptr);
+  EXPECT_EQ(value(DsMaps().Get(now), "y")->real, -4);
 
   // Lists in data order; slot maps name the setup attachment or "(none)".
   const int32_t list = DsListCreate();

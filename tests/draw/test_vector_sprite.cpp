@@ -1,5 +1,7 @@
 // Vector sprites: gradient sampling and baking, reading hand-encoded blocks
 // (and refusing malformed ones), and frames drawn on the recording device.
+#include <zlib.h>
+
 #include <cmath>
 #include <fstream>
 
@@ -14,6 +16,7 @@
 #include "runner/gfx/texture.h"
 #include "runner/gfx/view.h"
 #include "tests/draw/vector_fixture.h"
+#include "tests/gfx/image_fixtures.h"
 #include "tests/support/temp_save_area.h"
 
 namespace {
@@ -119,6 +122,50 @@ TEST(VectorBitmap, DecodesByImageKind) {
     item.imageKind = kind;
     item.blockA = {1, 2, 3};
     EXPECT_TRUE(VectorBitmap_Decode(item, {}, &w, &h).empty()) << kind;
+  }
+}
+
+// Kind 0 carries a JPEG without its tables, which the block keeps once for
+// every such bitmap; kind 2 adds a deflated alpha byte a pixel.
+TEST(VectorBitmap, JpegKindsTakeTheSharedTablesAndTheAlphaBlock) {
+  const std::vector<uint8_t> whole = fixtures::MakeJpeg(4, 2, 1, std::vector<uint8_t>(8, 0x80));
+  // Split before the frame header: SOI and the tables, then EOI; SOI and the rest.
+  size_t sof = 2;
+  while (sof + 4 <= whole.size() && !(whole[sof] == 0xFF && whole[sof + 1] == 0xC0))
+    sof += 2 + (size_t{whole[sof + 2]} << 8 | whole[sof + 3]);
+  ASSERT_LT(sof + 4, whole.size());
+  std::vector<uint8_t> tables(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(sof));
+  tables.insert(tables.end(), {0xFF, 0xD9});
+  std::vector<uint8_t> image = whole;
+  image.erase(image.begin() + 2, image.begin() + static_cast<std::ptrdiff_t>(sof));
+
+  package::VectorItem item;
+  item.type = package::kVectorBitmap;
+  int32_t w = 0, h = 0;
+  item.imageKind = 0;
+  item.blockA = image;
+  const std::vector<uint32_t> joined = VectorBitmap_Decode(item, tables, &w, &h);
+  ASSERT_EQ(joined.size(), 8u);
+  EXPECT_EQ(w, 4);
+  EXPECT_EQ(h, 2);
+  for (uint32_t p : joined) EXPECT_EQ(p >> 24, 0xFFu);
+  EXPECT_TRUE(VectorBitmap_Decode(item, {}, &w, &h).empty());  // the tables are needed
+
+  item.imageKind = 1;
+  item.blockA = whole;
+  EXPECT_EQ(VectorBitmap_Decode(item, tables, &w, &h), joined);  // complete: the tables are not used
+
+  item.imageKind = 2;
+  const std::vector<uint8_t> alpha{0, 16, 32, 48, 64, 80, 96, 255};
+  uLongf packed = compressBound(static_cast<uLong>(alpha.size()));
+  item.blockB.resize(packed);
+  ASSERT_EQ(compress(item.blockB.data(), &packed, alpha.data(), static_cast<uLong>(alpha.size())), Z_OK);
+  item.blockB.resize(packed);
+  const std::vector<uint32_t> withAlpha = VectorBitmap_Decode(item, {}, &w, &h);
+  ASSERT_EQ(withAlpha.size(), 8u);
+  for (size_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(withAlpha[i] >> 24, alpha[i]) << i;
+    EXPECT_EQ(withAlpha[i] & 0xFFFFFFu, joined[i] & 0xFFFFFFu) << i;
   }
 }
 
@@ -333,7 +380,6 @@ TEST_F(VectorSpriteTest, MalformedBlocksAreRefused) {
       {"triangle index past the points", 33, 4, 0},
       {"fill index past the group", 15, 1, 0},
       {"line index with no lines", 16, 0, 0},
-      {"fill index below -1", 15, uint32_t(-2), 0},
       {"frame count past the end", 37, 1000, 0},
       {"instance count past the end", 45, 2, 0},
       {"instance of a missing item", 51, 1, 0},
@@ -356,6 +402,28 @@ TEST_F(VectorSpriteTest, MalformedBlocksAreRefused) {
   Words b;
   b.w = good;
   EXPECT_TRUE(Load(b));
+}
+
+// Any negative fill or line index means none, and the index pairs, which
+// drawing never uses, may hold anything: such a block loads and draws what
+// it fills.
+TEST_F(VectorSpriteTest, NegativeIndicesAndUnusedPairsLoad) {
+  Words b;
+  b.U(0).U(1);
+  b.U({1, 1}).F({0, 200, 0, 200}).U(1);
+  b.U({1, 0, 2}).U({1, Rgba(255, 0, 0)});  // one solid fill, no lines, two subshapes
+  // No fill (-2) and no line (-3).
+  b.U({0, uint32_t(-2), uint32_t(-3)}).U({4, 0, 2, 0, 0}).F({0, 0, 200, 0, 200, 200, 0, 200}).U({0, 1, 2, 0, 2, 3});
+  // The fill, with an index pair naming no point.
+  b.U({0, 0, uint32_t(-1)}).U({4, 1, 2, 0, 0}).F({0, 0, 100, 0, 100, 100, 0, 100}).U({7, 9}).U({0, 1, 2, 0, 2, 3});
+  Timeline(b, 1, 0, 200, 0, 200);
+  FrameHeader(b, 1, 0, 200, 0, 200);
+  Instance(b, 0, 1, 0);
+  ASSERT_TRUE(Load(b)) << drawtest::Errors();
+  sprite.DrawVectorFrame(0, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+  const auto v = Vertices(Drawn());
+  ASSERT_EQ(v.size(), 6u);        // the second subshape only
+  EXPECT_FLOAT_EQ(v[2].x, 5.0f);  // its (100, 100) corner
 }
 
 TEST_F(VectorSpriteTest, OffsetsThatDoNotMatchThePointsAreRefused) {
