@@ -113,8 +113,11 @@ void vxServer::ProcessTCP() {
   for (size_t i = 0; i < work.size(); ++i) handles[i] = work[i] ? work[i]->handle : pn::kInvalidHandle;
   std::vector<uint8_t> ready(work.size(), 0);
   if (pn::PollReadable(handles.data(), handles.size(), ready.data(), 0) < 0) Winsock_LogError();
-  // The connections first, then the new one: a place a closed connection
-  // gives back is free for a connection that waits in the same poll.
+  // The slots in order, the listening socket's (a waiting connection) first.
+  // The debugger's server, with its one place, serves its connections first
+  // and accepts after them: a place a closed connection gives back is then
+  // free for the debugger that waits in the same poll.
+  const bool acceptLast = listening->debugger;
   bool acceptWaiting = false;
   for (size_t i = 0; i < work.size(); ++i) {
     if (!ready[i]) continue;
@@ -124,7 +127,8 @@ void vxServer::ProcessTCP() {
     vxSocket* s = work[i];
     if (!s || !HasClient(s)) continue;
     if (s == listening) {
-      acceptWaiting = true;
+      if (acceptLast) acceptWaiting = true;
+      else AcceptOne();
     } else if (!s->ProcessTCP(this) && HasClient(s)) {
       Disconnected(s);
     }

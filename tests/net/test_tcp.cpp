@@ -424,6 +424,27 @@ TEST_F(Tcp, ANewConnectionTakesThePlaceALeavingOneGaveBack) {
   for (pn::Handle h : {a, c, d}) pn::Close(h);
 }
 
+// The listening socket holds the first place: a connection waiting in the
+// same poll as another connection's data is accepted first, so a raw
+// server's connect event comes before that data's event.
+TEST_F(Tcp, APollAcceptsBeforeItServesTheConnections) {
+  int32_t port = FreePort(false);
+  ASSERT_GE(Call(F_NetworkCreateServerRaw, {0, port, 4}), 0);
+  pn::Handle a = PeerConnect(port);
+  ASSERT_TRUE(PollUntil([] { return !g_events.empty(); }));
+  g_events.clear();
+  PeerSend(a, Bytes("a"));
+  pn::Handle b = PeerConnect(port);
+  Settle();
+  Network_Poll();
+  ASSERT_EQ(g_events.size(), 2u);
+  EXPECT_EQ(g_events[0].type, 1);
+  EXPECT_EQ(g_events[1].type, 3);
+  EXPECT_EQ(g_events[1].data, Bytes("a"));
+  pn::Close(a);
+  pn::Close(b);
+}
+
 // A raw connection, of a raw server or made by network_connect_raw, passes
 // a few bytes through at once even when they begin as a packet header does:
 // its peer speaks its own protocol, and may wait for an answer to them.
