@@ -68,14 +68,26 @@ void vxServer::Process() {
 }
 
 bool vxServer::HasClient(const vxSocket* socket) const {
-  return std::find(clients.begin(), clients.end(), socket) != clients.end();
+  return socket && std::find(clients.begin(), clients.end(), socket) != clients.end();
 }
 
 bool vxServer::RemoveFromSet(vxSocket* socket) {
-  auto it = std::find(clients.begin(), clients.end(), socket);
+  auto it = socket ? std::find(clients.begin(), clients.end(), socket) : clients.end();
   if (it == clients.end()) return false;
-  clients.erase(it);
+  *it = nullptr;
+  while (!clients.empty() && !clients.back()) clients.pop_back();
   return true;
+}
+
+// A connection takes the first empty slot, so it is served in that place.
+void vxServer::AddToSet(vxSocket* socket) {
+  auto it = std::find(clients.begin(), clients.end(), nullptr);
+  if (it != clients.end()) *it = socket;
+  else clients.push_back(socket);
+}
+
+int32_t vxServer::SetSize() const {
+  return static_cast<int32_t>(std::count_if(clients.begin(), clients.end(), [](const vxSocket* s) { return s; }));
 }
 
 bool vxServer::RemoveClient(vxSocket* socket) {
@@ -98,11 +110,14 @@ void vxServer::ProcessTCP() {
   DropUnfinishedLogins();
   std::vector<vxSocket*> work = clients;
   std::vector<pn::Handle> handles(work.size());
-  for (size_t i = 0; i < work.size(); ++i) handles[i] = work[i]->handle;
+  for (size_t i = 0; i < work.size(); ++i) handles[i] = work[i] ? work[i]->handle : pn::kInvalidHandle;
   std::vector<uint8_t> ready(work.size(), 0);
   if (pn::PollReadable(handles.data(), handles.size(), ready.data(), 0) < 0) Winsock_LogError();
-  // The connections first, then the new one: a place a closed connection
-  // gives back is free for a connection that waits in the same poll.
+  // The slots in order, the listening socket's (a waiting connection) first.
+  // The debugger's server, with its one place, serves its connections first
+  // and accepts after them: a place a closed connection gives back is then
+  // free for the debugger that waits in the same poll.
+  const bool acceptLast = listening->debugger;
   bool acceptWaiting = false;
   for (size_t i = 0; i < work.size(); ++i) {
     if (!ready[i]) continue;
@@ -110,9 +125,10 @@ void vxServer::ProcessTCP() {
     // taken connections away from it.
     if (listening->handle == pn::kInvalidHandle) return;
     vxSocket* s = work[i];
-    if (!HasClient(s)) continue;
+    if (!s || !HasClient(s)) continue;
     if (s == listening) {
-      acceptWaiting = true;
+      if (acceptLast) acceptWaiting = true;
+      else AcceptOne();
     } else if (!s->ProcessTCP(this) && HasClient(s)) {
       Disconnected(s);
     }
@@ -135,7 +151,7 @@ void vxServer::AcceptOne() {
   vxSocket* s = new vxSocket(h, kind, true);
   s->framed = !raw;
   s->address = pn::ToDotted(peer.ip);
-  if (clientCount >= maxClients || static_cast<int32_t>(clients.size()) >= kSocketSetCapacity) {
+  if (clientCount >= maxClients || SetSize() >= kSocketSetCapacity) {
     Refuse(s);
     return;
   }
@@ -153,7 +169,7 @@ void vxServer::AcceptOne() {
     s->debugger = true;
   }
   ++clientCount;
-  clients.push_back(s);
+  AddToSet(s);
   g_Console.debug->Output("Client(%d) Connected: %s\n", newId, s->address.c_str());
   s->port = listening->port;
   s->id = newId;
@@ -262,7 +278,7 @@ void vxServer::DropUnfinishedLogins() {
   const int64_t now = Net_Now();
   std::vector<vxSocket*> waiting;
   for (vxSocket* s : clients) {
-    if (s != listening && s->loginState == 1 && !s->loginAnswer.empty() &&
+    if (s && s != listening && s->loginState == 1 && !s->loginAnswer.empty() &&
         now - s->greetedAt > static_cast<int64_t>(kHandshakeWaitMs) * 1000)
       waiting.push_back(s);
   }

@@ -33,7 +33,10 @@ class vxServer {
   void HandleClientData(vxSocket* socket, const uint8_t* bytes, int32_t size);
 
   vxSocket* listening = nullptr;
-  std::vector<vxSocket*> clients;  // the listening socket first, then accepted connections
+  // Slots of the listening socket (first) and the accepted connections, in
+  // the order a poll serves them; the slot a connection leaves stays empty
+  // (null) until the next accepted connection takes it.
+  std::vector<vxSocket*> clients;
   int32_t id = -1;
   bool raw = false;
   int32_t kind = 0;
@@ -52,4 +55,6 @@ class vxServer {
   void FailLogin(vxSocket* socket);
   void DropUnfinishedLogins();
   bool RemoveFromSet(vxSocket* socket);
+  void AddToSet(vxSocket* socket);
+  int32_t SetSize() const;
 };

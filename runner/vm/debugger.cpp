@@ -218,7 +218,7 @@ void Debug_Shutdown() {
     // Connections of the debug server are the server's own sockets.
     vxServer* server = s.link->server.get();
     for (vxSocket* c : std::vector<vxSocket*>(server->clients)) {
-      if (c == server->listening) continue;
+      if (!c || c == server->listening) continue;
       server->RemoveClient(c);
       c->Close();
       Net_DeleteSocket(c);

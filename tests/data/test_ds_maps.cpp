@@ -147,6 +147,47 @@ TEST_F(DsMap, IterationOverManyBucketsMeetsEveryEntryLeft) {
   }
 }
 
+// The iteration finds match a key of the same kind word only, and only
+// reals, int64 keys and strings: a key of any other kind (an int32 here) is
+// never found, so the walk stops at it.
+TEST_F(DsMap, IterationFindsMatchRealsInt64AndStringsOnly) {
+  CDS_Map m(1);
+  RValue text = Str("t"), big = MakeInt64(int64_t{1} << 40), small = MakeInt32(7), real = MakeReal(2.5),
+         v = MakeReal(0);
+  for (RValue* k : {&text, &big, &small, &real}) ASSERT_TRUE(m.Add(k, &v));
+  ASSERT_EQ(TextOf(m.FindFirst()), "t");  // one bucket: the order of insertion
+  const RValue* afterText = m.FindNext(&text);
+  ASSERT_NE(afterText, nullptr);
+  EXPECT_EQ(afterText->Kind(), static_cast<uint32_t>(KIND_INT64));
+  const RValue* afterBig = m.FindNext(&big);
+  ASSERT_NE(afterBig, nullptr);
+  EXPECT_EQ(afterBig->Kind(), static_cast<uint32_t>(KIND_INT32));
+  EXPECT_EQ(m.FindNext(&small), nullptr);
+  EXPECT_EQ(m.FindPrevious(&small), nullptr);
+  ASSERT_NE(m.FindPrevious(&real), nullptr);
+  EXPECT_EQ(m.FindPrevious(&real)->Kind(), static_cast<uint32_t>(KIND_INT32));
+  // The same int64 number as a real is another key.
+  RValue sameAsReal = MakeReal(static_cast<double>(int64_t{1} << 40));
+  EXPECT_EQ(m.FindNext(&sameAsReal), nullptr);
+  RValue_Release(&text);
+}
+
+// Numbers of any kind are written as their 8 payload bytes and read back as
+// the real of those bits.
+TEST_F(DsMap, TextKeepsTheBitsOfIntegerValuesAsReals) {
+  CDS_Map m;
+  RValue key = Str("k"), five = MakeInt32(5);
+  m.Add(&key, &five);
+  EXPECT_EQ(m.WriteToString(), "1:6B:0000000000000005");
+  CDS_Map back;
+  ASSERT_TRUE(back.ReadFromString(m.WriteToString().c_str()));
+  const RValue* v = back.Find(&key);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->Kind(), static_cast<uint32_t>(KIND_REAL));
+  EXPECT_EQ(std::bit_cast<uint64_t>(v->real), 5u);
+  RValue_Release(&key);
+}
+
 TEST_F(DsMap, NestedStructuresBelongToTheMap) {
   int32_t mapId = DsMaps().Insert(new CDS_Map);
   int32_t inner = DsMaps().Insert(new CDS_Map);

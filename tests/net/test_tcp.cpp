@@ -395,6 +395,56 @@ TEST_F(Tcp, RawServerRaisesConnectAtAcceptAndPassesBytesThrough) {
   pn::Close(peer);
 }
 
+// A poll serves a server's connections in the order of their places, and a
+// connection accepted after another has left takes the place it left: with
+// a, b and c connected and b gone, d is served between a and c.
+TEST_F(Tcp, ANewConnectionTakesThePlaceALeavingOneGaveBack) {
+  int32_t port = FreePort(false);
+  ASSERT_GE(Call(F_NetworkCreateServerRaw, {0, port, 4}), 0);
+  auto connect = [&] {
+    pn::Handle h = PeerConnect(port);
+    EXPECT_TRUE(PollUntil([] { return !g_events.empty(); }));
+    g_events.clear();
+    return h;
+  };
+  pn::Handle a = connect(), b = connect(), c = connect();
+  pn::Close(b);
+  ASSERT_TRUE(PollUntil([] { return !g_events.empty(); }));
+  ASSERT_EQ(g_events[0].type, 2);
+  g_events.clear();
+  pn::Handle d = connect();
+  PeerSend(a, Bytes("a"));
+  PeerSend(c, Bytes("c"));
+  PeerSend(d, Bytes("d"));
+  Settle();
+  ASSERT_TRUE(PollUntil([] { return g_events.size() >= 3; }));
+  std::string order;
+  for (const NetEvent& e : g_events) order.append(e.data.begin(), e.data.end());
+  EXPECT_EQ(order, "adc");
+  for (pn::Handle h : {a, c, d}) pn::Close(h);
+}
+
+// The listening socket holds the first place: a connection waiting in the
+// same poll as another connection's data is accepted first, so a raw
+// server's connect event comes before that data's event.
+TEST_F(Tcp, APollAcceptsBeforeItServesTheConnections) {
+  int32_t port = FreePort(false);
+  ASSERT_GE(Call(F_NetworkCreateServerRaw, {0, port, 4}), 0);
+  pn::Handle a = PeerConnect(port);
+  ASSERT_TRUE(PollUntil([] { return !g_events.empty(); }));
+  g_events.clear();
+  PeerSend(a, Bytes("a"));
+  pn::Handle b = PeerConnect(port);
+  Settle();
+  Network_Poll();
+  ASSERT_EQ(g_events.size(), 2u);
+  EXPECT_EQ(g_events[0].type, 1);
+  EXPECT_EQ(g_events[1].type, 3);
+  EXPECT_EQ(g_events[1].data, Bytes("a"));
+  pn::Close(a);
+  pn::Close(b);
+}
+
 // A raw connection, of a raw server or made by network_connect_raw, passes
 // a few bytes through at once even when they begin as a packet header does:
 // its peer speaks its own protocol, and may wait for an answer to them.
