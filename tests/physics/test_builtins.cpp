@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "runner/core/function_table.h"
 #include "runner/physics/physics_builtins.h"
@@ -421,6 +422,37 @@ TEST_F(PhysicsBuiltinsTest, ApplyPointsAndMassCentreAreSinglePrecisionProducts) 
 
   Call("physics_mass_properties", {2, 7.7, 0.1, 50}, a);
   EXPECT_EQ(body->GetLocalCenter(), b2Vec2(want, static_cast<float>(0.1) * 0.1f));
+  EXPECT_TRUE(Errors().empty());
+}
+
+// The shape built-ins read their lengths as floats and scale them in float
+// too: a radius, half size, edge end or polygon point of 7.7 px at scale 0.1
+// is 0.769999981 m, not the double product rounded once (0.770000041).
+TEST_F(PhysicsBuiltinsTest, FixtureShapeLengthsAreSinglePrecisionProducts) {
+  const float want = static_cast<float>(7.7) * 0.1f;
+  ASSERT_NE(want, static_cast<float>(7.7 * static_cast<double>(0.1f)));
+  const double f = Call("physics_fixture_create", {});
+  CPhysicsFixture* fixture = PhysicsFixture_Find(static_cast<int32_t>(f));
+  ASSERT_NE(fixture, nullptr);
+
+  Call("physics_fixture_set_circle_shape", {f, 7.7});
+  std::unique_ptr<b2Shape> shape = fixture->BuildShape("o");
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(shape->m_radius, want);
+
+  Call("physics_fixture_set_box_shape", {f, 7.7, 7.7});
+  shape = fixture->BuildShape("o");
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(static_cast<b2PolygonShape*>(shape.get())->m_vertices[2], b2Vec2(want, want));
+
+  Call("physics_fixture_set_edge_shape", {f, 0, 0, 7.7, 7.7});
+  ASSERT_EQ(fixture->PointCount(), 2);
+  EXPECT_EQ(fixture->Points()[1], b2Vec2(want, want));
+
+  Call("physics_fixture_set_polygon_shape", {f});
+  Call("physics_fixture_add_point", {f, 7.7, 7.7});
+  ASSERT_EQ(fixture->PointCount(), 1);
+  EXPECT_EQ(fixture->Points()[0], b2Vec2(want, want));
   EXPECT_TRUE(Errors().empty());
 }
 
