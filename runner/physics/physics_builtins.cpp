@@ -253,10 +253,11 @@ bool TestOverlap(Real xArg, Real yArg, Real angleArg, Int target, Self self) {
     return false;
   }
   const b2Transform at = w->OverlapTransform(xArg, yArg, angleArg);
-  if (!std::isfinite(at.p.x) || !std::isfinite(at.p.y) || !std::isfinite(at.q.s) || !std::isfinite(at.q.c))
-    return false;
   std::vector<CInstance*> targets;
   if (!ResolveTargets(target, self.instance, "physics_test_overlap:   is not valid.", targets)) return false;
+  // A place that is not a number overlaps nothing; the library is not asked.
+  if (!std::isfinite(at.p.x) || !std::isfinite(at.p.y) || !std::isfinite(at.q.s) || !std::isfinite(at.q.c))
+    return false;
   for (CInstance* other : targets) {
     if (w->TestOverlap(me, other, at)) return true;
   }

@@ -192,6 +192,12 @@ TEST_F(PhysicsBuiltinsTest, BindingAndBodyBuiltins) {
   EXPECT_EQ(Call("physics_test_overlap", {100, 300, 0, double(b->id)}, a), 0);
   EXPECT_EQ(Call("physics_test_overlap", {100, 300, 0, 654321}, a), 0);
   EXPECT_EQ(LastError(), "physics_test_overlap:   is not valid.");
+  // A place that is not a number overlaps nothing, but the target is still
+  // looked up and reported.
+  Errors().clear();
+  EXPECT_EQ(Call("physics_test_overlap", {NAN, 300, 0, 654321}, a), 0);
+  EXPECT_EQ(LastError(), "physics_test_overlap:   is not valid.");
+  EXPECT_EQ(Call("physics_test_overlap", {200, NAN, 0, double(b->id)}, a), 0);
 
   EXPECT_EQ(Call("physics_remove_fixture", {-1, 1}, a), 1);
   EXPECT_EQ(Call("physics_remove_fixture", {-1, 1}, a), 0);
