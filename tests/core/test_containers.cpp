@@ -68,6 +68,10 @@ TEST(CHashMap, IteratorVisitsEveryNodeInBucketThenInsertionOrder) {
   EXPECT_EQ(seen, (std::vector<int*>{&g_values[1], &g_values[3], &g_values[0], &g_values[2], &g_values[4]}));
   EXPECT_EQ(it.bucket, -1);
   EXPECT_EQ(it.node, nullptr);
+  // At the end it stays there.
+  EXPECT_EQ(map.IteratorNext(it), nullptr);
+  EXPECT_EQ(map.IteratorNext(it), nullptr);
+  EXPECT_EQ(it.bucket, -1);
 
   std::vector<uint32_t> keys;
   for (const auto& node : map) keys.push_back(node.key);
