@@ -4,6 +4,9 @@
 // has ended and its rooms are gone so is every object only they reached.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
+
 #include "runner/core/interpreter.h"
 #include "runner/core/variables.h"
 #include "runner/vm/gc.h"
@@ -14,6 +17,23 @@
 #include "runner/world/object_base.h"
 #include "runner/world/room.h"
 #include "tests/world/world_fixture.h"
+
+// Counts the allocations made while counting is on. The replacements below
+// pair malloc with free; the compiler, seeing both the replaced new and the
+// free, takes them for a mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace {
+bool g_counting = false;
+int g_allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (g_counting) ++g_allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -87,6 +107,30 @@ TEST_F(CollectorOnRooms, InstancesOfTheRoomAndOfStoredRoomsKeepTheirObjects) {
   EXPECT_FALSE(Alive(keptByDeactivated, deactivatedIndex));
   EXPECT_FALSE(Alive(keptByStoredRoom, storedIndex));
   EXPECT_TRUE(Alive(global_, global_->tableIndex));
+}
+
+// A collection allocates its mark array and nothing else once its work
+// stack has grown to the size of the graph: here a chain of 200 objects hung
+// on an instance of the room.
+TEST_F(CollectorOnRooms, ACollectionAllocatesOnlyItsMarkArray) {
+  StartGame();
+  EndRoom(false);
+  StartRoom(0, false);
+  CInstance* active = Instance_Find(kActive);
+  ASSERT_NE(active, nullptr);
+  VXObjectBase* link = HeldBy(active);
+  for (int i = 0; i < 200; ++i) {
+    VXObjectBase* next = VXObjectBase::Allocate(0);
+    ASSERT_TRUE(VXObjectBase::AddObject(link, "next", next, 0));
+    link = next;
+  }
+  GC_Collect(nullptr);
+  g_allocations = 0;
+  g_counting = true;
+  GC_Collect(nullptr);
+  g_counting = false;
+  EXPECT_EQ(g_allocations, 1);
+  EXPECT_FALSE(GC_Collect(link));
 }
 
 }  // namespace
