@@ -135,8 +135,11 @@ TEST_F(PhysicsBuiltinsTest, InstanceWithoutBody) {
   ASSERT_EQ(Errors().size(), 1u);
   EXPECT_EQ(LastError(), "The instance does not have an associated physics representation");
   MakeWorld();
+  Errors().clear();
   EXPECT_EQ(Call("physics_get_density", {0}, self), -1);
   EXPECT_EQ(Call("physics_set_density", {0, 2}, self), 0);
+  ASSERT_EQ(Errors().size(), 2u);
+  EXPECT_EQ(LastError(), "The instance does not have an associated physics representation");
   EXPECT_EQ(Call("physics_test_overlap", {0, 0, 0, -1}, self), 0);
   EXPECT_EQ(LastError(), "The instance does not have an associated physics representation");
   double mass = 123;
