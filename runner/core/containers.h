@@ -180,8 +180,11 @@ class CHashMap {
 
   // The next node: further along the current bucket, else the head of the
   // next non-empty bucket. Every node is visited once, colliding keys included.
+  // Without a current node there is nothing next and the iterator is left
+  // as it is.
   T* IteratorNext(Iterator& it) const {
-    if (it.bucket < 0 || !it.node) return End(it);
+    if (!it.node) return nullptr;
+    if (it.bucket < 0) return End(it);
     if (it.node->next) {
       it.node = it.node->next;
       return it.node->value;

@@ -124,33 +124,30 @@ CPhysicsWorld* ShapeWorld() {
   return w;
 }
 
-void FixtureSetCircleShape(Fixture<> f, Real radius) {
+// Lengths are read as floats and scaled in float, as the joint anchors and
+// the apply points are.
+void FixtureSetCircleShape(Fixture<> f, Float radius) {
   CPhysicsWorld* w = ShapeWorld();
-  if (w && !f->SetCircleShape(static_cast<float>(radius * w->scale))) {
-    Report("The circle radius must be a finite number of 0 or more");
-  }
+  if (w && !f->SetCircleShape(radius * w->scale)) Report("The circle radius must be a finite number of 0 or more");
 }
 
-void FixtureSetBoxShape(Fixture<> f, Real halfWidth, Real halfHeight) {
+void FixtureSetBoxShape(Fixture<> f, Float halfWidth, Float halfHeight) {
   CPhysicsWorld* w = ShapeWorld();
-  if (w && !f->SetBoxShape(static_cast<float>(halfWidth * w->scale), static_cast<float>(halfHeight * w->scale))) {
+  if (w && !f->SetBoxShape(halfWidth * w->scale, halfHeight * w->scale)) {
     Report("The box half width and half height must be finite numbers above 0");
   }
 }
 
-void FixtureSetEdgeShape(Fixture<> f, Real x1, Real y1, Real x2, Real y2) {
+void FixtureSetEdgeShape(Fixture<> f, Float x1, Float y1, Float x2, Float y2) {
   CPhysicsWorld* w = ShapeWorld();
   if (!w) return;
-  const double s = w->scale;
-  if (!f->SetEdgeShape(static_cast<float>(x1 * s), static_cast<float>(y1 * s), static_cast<float>(x2 * s),
-                       static_cast<float>(y2 * s))) {
-    Report("The edge points must be finite numbers and lie apart");
-  }
+  const float s = w->scale;
+  if (!f->SetEdgeShape(x1 * s, y1 * s, x2 * s, y2 * s)) Report("The edge points must be finite numbers and lie apart");
 }
 
-void FixtureAddPoint(Fixture<> f, Real x, Real y) {
+void FixtureAddPoint(Fixture<> f, Float x, Float y) {
   CPhysicsWorld* w = ShapeWorld();
-  if (w && !f->AddPoint(static_cast<float>(x * w->scale), static_cast<float>(y * w->scale))) Report(kBadPoint);
+  if (w && !f->AddPoint(x * w->scale, y * w->scale)) Report(kBadPoint);
 }
 
 // Every instance of an object and of its descendants, oldest first.
@@ -256,10 +253,11 @@ bool TestOverlap(Real xArg, Real yArg, Real angleArg, Int target, Self self) {
     return false;
   }
   const b2Transform at = w->OverlapTransform(xArg, yArg, angleArg);
-  if (!std::isfinite(at.p.x) || !std::isfinite(at.p.y) || !std::isfinite(at.q.s) || !std::isfinite(at.q.c))
-    return false;
   std::vector<CInstance*> targets;
   if (!ResolveTargets(target, self.instance, "physics_test_overlap:   is not valid.", targets)) return false;
+  // A place that is not a number overlaps nothing; the library is not asked.
+  if (!std::isfinite(at.p.x) || !std::isfinite(at.p.y) || !std::isfinite(at.q.s) || !std::isfinite(at.q.c))
+    return false;
   for (CInstance* other : targets) {
     if (w->TestOverlap(me, other, at)) return true;
   }

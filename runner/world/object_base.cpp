@@ -203,30 +203,39 @@ void VXObjectBase::FreePool() {
 int32_t VXObjectBase::PoolSize() { return g_WorldProcess.freeObjectCount; }
 
 void VXObjectBase::GCVisit(VXObjectBase* object, uint8_t* reached, int32_t reachedCount) {
-  // An explicit stack keeps deep object graphs off the call stack.
-  std::vector<VXObjectBase*> pending{object};
+  // An explicit stack keeps deep object graphs off the call stack. It is kept
+  // from one visit to the next, and an object enters it once per generation
+  // (stamped and marked as it enters), so once it has grown to the size of
+  // the graph a collection allocates nothing more for it. Visits do not nest.
+  static std::vector<VXObjectBase*> pending;
+  const uint32_t generation = g_WorldProcess.gcGeneration;
+  const auto reach = [reached, reachedCount, generation](VXObjectBase* o) {
+    if (!o || o->gcStamp >= generation) return;
+    o->gcStamp = generation;
+    if (o->tableIndex >= 0 && o->tableIndex < reachedCount) reached[o->tableIndex] = 1;
+    pending.push_back(o);
+  };
+  // Values of both object kinds hold their object by a plain pointer.
+  const auto holds = [](const RValue& v) { return (v.Kind() == KIND_OBJECT || v.Kind() == KIND_JSOBJECT) && v.obj; };
+  pending.clear();
+  reach(object);
   while (!pending.empty()) {
     VXObjectBase* o = pending.back();
     pending.pop_back();
-    if (!o || o->gcStamp >= g_WorldProcess.gcGeneration) continue;
-    o->gcStamp = g_WorldProcess.gcGeneration;
-    if (o->tableIndex >= 0 && o->tableIndex < reachedCount) reached[o->tableIndex] = 1;
     // A scope object's link word names the enclosing scope (table index + 1).
     if (o->objectModelWord != 0 && o->kind != kObjectKindInstance) {
-      pending.push_back(ObjectTable_Get(static_cast<int32_t>(o->objectModelWord) - 1));
+      reach(ObjectTable_Get(static_cast<int32_t>(o->objectModelWord) - 1));
     }
     for (int32_t i = 0; i < o->slotCount; ++i) {
-      const RValue& v = o->slots[i];
-      if ((v.Kind() == KIND_OBJECT || v.Kind() == KIND_JSOBJECT) && v.obj) pending.push_back(v.obj);
+      if (holds(o->slots[i])) reach(o->slots[i].obj);
     }
     for (int32_t i = 0; i < o->heldCount; ++i) {
-      const RValue& v = o->held[i];
-      if ((v.Kind() == KIND_OBJECT || v.Kind() == KIND_JSOBJECT) && v.obj) pending.push_back(v.obj);
+      if (holds(o->held[i])) reach(o->held[i].obj);
     }
     if (CVariableList* named = o->m_namedVars; named && named->Count() > 0) {
       for (int b = 0; b < CVariableList::kBuckets; ++b) {
         for (CVariable* n = named->Bucket(b); n; n = n->next) {
-          if (n->value.Kind() == KIND_OBJECT && n->value.obj) pending.push_back(n->value.obj);
+          if (holds(n->value)) reach(n->value.obj);
         }
       }
     }

@@ -68,6 +68,16 @@ TEST(CHashMap, IteratorVisitsEveryNodeInBucketThenInsertionOrder) {
   EXPECT_EQ(seen, (std::vector<int*>{&g_values[1], &g_values[3], &g_values[0], &g_values[2], &g_values[4]}));
   EXPECT_EQ(it.bucket, -1);
   EXPECT_EQ(it.node, nullptr);
+  // At the end it stays there.
+  EXPECT_EQ(map.IteratorNext(it), nullptr);
+  EXPECT_EQ(map.IteratorNext(it), nullptr);
+  EXPECT_EQ(it.bucket, -1);
+  // Without a node to step from there is nothing next, and the iterator is
+  // left as it was: a seek from its bucket still finds what follows.
+  CHashMap<int>::Iterator unplaced{2, nullptr, &map};
+  EXPECT_EQ(map.IteratorNext(unplaced), nullptr);
+  EXPECT_EQ(unplaced.bucket, 2);
+  EXPECT_EQ(map.IteratorSeek(unplaced), &g_values[0]);
 
   std::vector<uint32_t> keys;
   for (const auto& node : map) keys.push_back(node.key);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "runner/core/function_table.h"
 #include "runner/physics/physics_builtins.h"
@@ -134,8 +135,11 @@ TEST_F(PhysicsBuiltinsTest, InstanceWithoutBody) {
   ASSERT_EQ(Errors().size(), 1u);
   EXPECT_EQ(LastError(), "The instance does not have an associated physics representation");
   MakeWorld();
+  Errors().clear();
   EXPECT_EQ(Call("physics_get_density", {0}, self), -1);
   EXPECT_EQ(Call("physics_set_density", {0, 2}, self), 0);
+  ASSERT_EQ(Errors().size(), 2u);
+  EXPECT_EQ(LastError(), "The instance does not have an associated physics representation");
   EXPECT_EQ(Call("physics_test_overlap", {0, 0, 0, -1}, self), 0);
   EXPECT_EQ(LastError(), "The instance does not have an associated physics representation");
   double mass = 123;
@@ -195,6 +199,12 @@ TEST_F(PhysicsBuiltinsTest, BindingAndBodyBuiltins) {
   EXPECT_EQ(Call("physics_test_overlap", {100, 300, 0, double(b->id)}, a), 0);
   EXPECT_EQ(Call("physics_test_overlap", {100, 300, 0, 654321}, a), 0);
   EXPECT_EQ(LastError(), "physics_test_overlap:   is not valid.");
+  // A place that is not a number overlaps nothing, but the target is still
+  // looked up and reported.
+  Errors().clear();
+  EXPECT_EQ(Call("physics_test_overlap", {NAN, 300, 0, 654321}, a), 0);
+  EXPECT_EQ(LastError(), "physics_test_overlap:   is not valid.");
+  EXPECT_EQ(Call("physics_test_overlap", {200, NAN, 0, double(b->id)}, a), 0);
 
   EXPECT_EQ(Call("physics_remove_fixture", {-1, 1}, a), 1);
   EXPECT_EQ(Call("physics_remove_fixture", {-1, 1}, a), 0);
@@ -442,6 +452,37 @@ TEST_F(PhysicsBuiltinsTest, ApplyPointsAndMassCentreAreSinglePrecisionProducts) 
 
   Call("physics_mass_properties", {2, 7.7, 0.1, 50}, a);
   EXPECT_EQ(body->GetLocalCenter(), b2Vec2(want, static_cast<float>(0.1) * 0.1f));
+  EXPECT_TRUE(Errors().empty());
+}
+
+// The shape built-ins read their lengths as floats and scale them in float
+// too: a radius, half size, edge end or polygon point of 7.7 px at scale 0.1
+// is 0.769999981 m, not the double product rounded once (0.770000041).
+TEST_F(PhysicsBuiltinsTest, FixtureShapeLengthsAreSinglePrecisionProducts) {
+  const float want = static_cast<float>(7.7) * 0.1f;
+  ASSERT_NE(want, static_cast<float>(7.7 * static_cast<double>(0.1f)));
+  const double f = Call("physics_fixture_create", {});
+  CPhysicsFixture* fixture = PhysicsFixture_Find(static_cast<int32_t>(f));
+  ASSERT_NE(fixture, nullptr);
+
+  Call("physics_fixture_set_circle_shape", {f, 7.7});
+  std::unique_ptr<b2Shape> shape = fixture->BuildShape("o");
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(shape->m_radius, want);
+
+  Call("physics_fixture_set_box_shape", {f, 7.7, 7.7});
+  shape = fixture->BuildShape("o");
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(static_cast<b2PolygonShape*>(shape.get())->m_vertices[2], b2Vec2(want, want));
+
+  Call("physics_fixture_set_edge_shape", {f, 0, 0, 7.7, 7.7});
+  ASSERT_EQ(fixture->PointCount(), 2);
+  EXPECT_EQ(fixture->Points()[1], b2Vec2(want, want));
+
+  Call("physics_fixture_set_polygon_shape", {f});
+  Call("physics_fixture_add_point", {f, 7.7, 7.7});
+  ASSERT_EQ(fixture->PointCount(), 1);
+  EXPECT_EQ(fixture->Points()[0], b2Vec2(want, want));
   EXPECT_TRUE(Errors().empty());
 }
 

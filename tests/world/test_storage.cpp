@@ -667,16 +667,23 @@ TEST_F(Storage, CollectorTracingReachesHeldObjectsOncePerGeneration) {
   root->slots[0].kind = KIND_OBJECT;
   EXPECT_TRUE(VXObjectBase::AddObject(held, "next", named, 0));
   EXPECT_TRUE(VXObjectBase::AddObject(named, "back", root, 0));  // a cycle
+  // A variable may hold an object value of the object model's own kind.
+  VXObjectBase* modelHeld = VXObjectBase::Allocate(0);
+  RValue* model = VXObjectBase::FindSlot(named, "model");
+  model->obj = modelHeld;
+  model->flags = 0;
+  model->kind = KIND_JSOBJECT;
   std::vector<uint8_t> reached(ObjectTable_Capacity(), 0);
   ++g_WorldProcess.gcGeneration;
   VXObjectBase::GCVisit(root, reached.data(), static_cast<int32_t>(reached.size()));
   EXPECT_TRUE(reached[root->tableIndex] && reached[held->tableIndex] && reached[named->tableIndex]);
+  EXPECT_TRUE(reached[modelHeld->tableIndex]);
   EXPECT_FALSE(reached[loose->tableIndex]);
   reached.assign(reached.size(), 0);
   VXObjectBase::GCVisit(root, reached.data(), static_cast<int32_t>(reached.size()));
   EXPECT_FALSE(reached[root->tableIndex]) << "already visited in this generation";
   root->slots[0].kind = KIND_UNDEFINED;
-  for (VXObjectBase* o : {root, held, named, loose}) VXObjectBase::Free(o);
+  for (VXObjectBase* o : {root, held, named, loose, modelHeld}) VXObjectBase::Free(o);
   VXObjectBase::FreePool();
   ObjectTable_Free();
 }
