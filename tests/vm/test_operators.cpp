@@ -158,6 +158,10 @@ TEST_F(Operators, Arithmetic) {
   Check("repetition 0", W(op::kMul, S, V), Vv(MakeReal(0)), Sv(0), V, Text(""));
   Check("repetition -2", W(op::kMul, S, V), Vv(MakeReal(-2)), Sv(0), V, Text(""));
   Check("repetition 2.9", W(op::kMul, S, D), Dv(2.9), Sv(0), S, Text("abab"));
+  // A string item without a record (an entry the string table lacks) is an
+  // empty text to both.
+  Check("concatenation with a missing text", W(op::kAdd, S, S), Sv(99), Sv(0), S, Text("ab"));
+  Check("repetition of a missing text", W(op::kMul, S, D), Dv(3), Sv(99), S, Text(""));
   // 2^30 copies of two bytes pass the longest text: an error, never a text
   // cut to 32 bits or an empty one.
   Check("repetition past the longest text", W(op::kMul, S, I), Iv(1 << 30), Sv(0), S, Error(kTextTooLongError));
