@@ -158,6 +158,10 @@ TEST_F(Operators, Arithmetic) {
   Check("repetition 0", W(op::kMul, S, V), Vv(MakeReal(0)), Sv(0), V, Text(""));
   Check("repetition -2", W(op::kMul, S, V), Vv(MakeReal(-2)), Sv(0), V, Text(""));
   Check("repetition 2.9", W(op::kMul, S, D), Dv(2.9), Sv(0), S, Text("abab"));
+  // A string item without a record (an entry the string table lacks) is an
+  // empty text to both.
+  Check("concatenation with a missing text", W(op::kAdd, S, S), Sv(99), Sv(0), S, Text("ab"));
+  Check("repetition of a missing text", W(op::kMul, S, D), Dv(3), Sv(99), S, Text(""));
   // 2^30 copies of two bytes pass the longest text: an error, never a text
   // cut to 32 bits or an empty one.
   Check("repetition past the longest text", W(op::kMul, S, I), Iv(1 << 30), Sv(0), S, Error(kTextTooLongError));
@@ -183,6 +187,77 @@ TEST_F(Operators, Arithmetic) {
   Check("real items stay raw", W(op::kMul, D, D), Dv(1.5), Dv(-4), D, Real(-6));
   Check("bool value * real value", W(op::kMul, V, V), Vv(MakeBool(true)), Vv(MakeReal(3)), V, Real(3));
   Check("real by a real value of 0", W(op::kDiv, V, D), Dv(-1), Vv(MakeReal(0)), V, Real(-inf));
+}
+
+// Zero divisors and the pairs each handler computes in: integer pairs test
+// for a 0 divisor, rem truncates a real divisor first (below 1 is 0) and mod
+// refuses one below 1e-10 in magnitude; a real division has no zero test.
+// A pair without a computation gives the handler's own text.
+TEST_F(Operators, ZeroDivisorsAndUncomputedPairs) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const char* const div0 = "DoDiv :: Divide by zero";
+  const char* const rem0 = "DoRem :: Divide by zero";
+  const char* const mod0 = "DoMod :: Divide by zero";
+  Check("div.l.i by 0", W(op::kDiv, L, I), Iv(5), Lv(0), L, Error(div0));
+  Check("div.i.l by 0", W(op::kDiv, I, L), Lv(5), Iv(0), L, Error(div0));
+  Check("div.l.l by 0", W(op::kDiv, L, L), Lv(5), Lv(0), L, Error(div0));
+  Check("div of int32 and int64", W(op::kDiv, L, I), Iv(-7), Lv(2), L, Real(-3));
+  Check("real by an integer 0", W(op::kDiv, I, D), Dv(1), Iv(0), D, Real(inf));
+  Check("integer by a real", W(op::kDiv, D, I), Iv(7), Dv(2), D, Real(3.5));
+
+  Check("rem.i.i is the quotient", W(op::kRem, I, I), Iv(-7), Iv(2), I, Real(-3));
+  Check("rem of int64 and int32", W(op::kRem, I, L), Lv(-9), Iv(2), L, Real(-4));
+  Check("rem of int32 by a real", W(op::kRem, D, I), Iv(-7), Dv(-2.5), D, Real(3));
+  Check("rem of int64 by a real", W(op::kRem, D, L), Lv(9), Dv(2.5), D, Real(4));
+  Check("rem of a real by int64", W(op::kRem, L, D), Dv(9.9), Lv(2), D, Real(4));
+  Check("rem.i.d by 0.9", W(op::kRem, D, I), Iv(7), Dv(0.9), D, Error(rem0));
+  Check("rem.i.d by -0.9", W(op::kRem, D, I), Iv(7), Dv(-0.9), D, Error(rem0));
+  Check("rem.l.d by 0.5", W(op::kRem, D, L), Lv(7), Dv(0.5), D, Error(rem0));
+  Check("rem.d.i by 0", W(op::kRem, I, D), Dv(7), Iv(0), D, Error(rem0));
+  Check("rem.d.l by 0", W(op::kRem, L, D), Dv(7), Lv(0), D, Error(rem0));
+  Check("rem.i.i by 0", W(op::kRem, I, I), Iv(7), Iv(0), I, Error(rem0));
+  Check("rem.l.l by 0", W(op::kRem, L, L), Lv(7), Lv(0), L, Error(rem0));
+
+  Check("mod of int32 by a real", W(op::kMod, D, I), Iv(7), Dv(2.5), D, Real(2));
+  Check("mod by 0.5 is no zero", W(op::kMod, D, D), Dv(5.25), Dv(0.5), D, Real(0.25));
+  Check("mod by 1e-10 is no zero", W(op::kMod, D, D), Dv(5), Dv(1e-10), D, Real(std::fmod(5, 1e-10)));
+  Check("mod by -1e-11", W(op::kMod, D, D), Dv(5), Dv(-1e-11), D, Error(mod0));
+  Check("mod.d.i by 0", W(op::kMod, I, D), Dv(7), Iv(0), D, Error(mod0));
+  Check("mod.i.l by 0", W(op::kMod, L, I), Iv(7), Lv(0), L, Error(mod0));
+  Check("mod.l.i by 0", W(op::kMod, I, L), Lv(7), Iv(0), L, Error(mod0));
+  Check("mod.l.l by 0", W(op::kMod, L, L), Lv(7), Lv(0), L, Error(mod0));
+  Check("mod of int64 values", W(op::kMod, V, V), Vv(MakeInt64(-7)), Vv(MakeInt32(3)), V, Int64(-1));
+
+  const struct {
+    uint8_t opcode;
+    const char* text;
+  } uncomputed[] = {
+      {op::kAdd, "DoAdd :: Execution Error"}, {op::kSub, "DoSub:: Execution Error"},
+      {op::kMul, "DoMul :: Execution Error"}, {op::kDiv, "DoDiv :: Execution Error"},
+      {op::kRem, "DoRem :: Execution Error"}, {op::kMod, "DoMod :: Execution Error"},
+  };
+  for (const auto& u : uncomputed) {
+    Check(u.text, W(u.opcode, F, D), Dv(1), Fv(1), D, Error(u.text));
+    Check(u.text, W(u.opcode, D, B), Bv(1), Dv(1), D, Error(u.text));
+  }
+  Check("repetition by an int64", W(op::kMul, S, L), Lv(2), Sv(0), V, Error("DoMul :: Execution Error"));
+  Check("repetition by an int32", W(op::kMul, S, I), Iv(2), Sv(0), S, Text("abab"));
+}
+
+// Value kinds without a working type besides strings, arrays, pointers and
+// undefined: vectors, objects, matrices, script objects, null, iterators.
+TEST_F(Operators, OtherKindsAreMalformed) {
+  for (uint32_t kind : {KIND_VEC3, KIND_OBJECT, KIND_VEC4, KIND_MATRIX, KIND_JSOBJECT, KIND_NULL, KIND_ITERATOR}) {
+    RValue v = MakeReal(1);
+    v.kind = kind;
+    const std::string what = "kind " + std::to_string(kind);
+    Check(what.c_str(), W(op::kSub, V, D), Dv(1), Vv(v), V, Error("DoSub :1: Malformed variable"));
+    Check(what.c_str(), W(op::kMod, D, V), Vv(v), Dv(1), V, Error("DoMod :2: Malformed variable"));
+    Check(what.c_str(), W(op::kMul, V, D), Dv(1), Vv(v), V, Error("Variable is malformed"));
+    if (kind != KIND_NULL) {
+      Check(what.c_str(), W(op::kConv, V, D), Vv(v), Opnd{V}, D, Error("DoConv :1: Malformed variable"), false);
+    }
+  }
 }
 
 TEST_F(Operators, ArithmeticOperandErrors) {
@@ -415,6 +490,41 @@ TEST_F(Operators, Conversions) {
       {"v->v null", V, V, Vv(Null()), BoolKind(0)},
       {"v->d bits above the kind", V, D, Vv(FlaggedReal()), Error("DoConv :1: Malformed variable")},
       {"d->e", D, E, Dv(1), Error("DoConv :: Execution Error")},
+      // The rest of the matrix, row by row.
+      {"d->f", D, F, Dv(0.1), Real(static_cast<float>(0.1))},
+      {"d->l", D, L, Dv(-1e10 - 0.5), Real(-1e10)},
+      {"d->v", D, V, Dv(2.5), Real(2.5)},
+      {"f->i", F, I, Fv(-2.5f), Real(-2)},
+      {"f->l", F, L, Fv(-3.75f), Real(-3)},
+      {"f->b", F, B, Fv(0.75f), BoolKind(1)},
+      {"f->s", F, S, Fv(0.1f), Text("0.1")},
+      {"i->l", I, L, Iv(-5), Real(-5)},
+      {"i->f", I, F, Iv(16777217), Real(16777216)},
+      {"i->b 1", I, B, Iv(1), BoolKind(1)},
+      {"i->v", I, V, Iv(-4), Real(-4)},
+      {"l->d", L, D, Lv(-(1LL << 40)), Real(-1099511627776.0)},
+      {"l->b", L, B, Lv(-1), BoolKind(0)},
+      {"l->b above 32 bits", L, B, Lv(1LL << 32), BoolKind(1)},
+      {"l->v", L, V, Lv(1LL << 40), Real(1099511627776.0)},
+      {"b->d", B, D, Bv(-5), Real(1)},
+      {"b->f", B, F, Bv(0), Real(0)},
+      {"b->i", B, I, Bv(5), Real(1)},
+      {"b->l", B, L, Bv(7), Real(1)},
+      {"b->b", B, B, Bv(7), BoolKind(1)},
+      {"s->i signed, blanks first", S, I, Sv(11), Real(-1)},
+      {"s->l reads 32 bits", S, L, Sv(6), Real(2147483647)},
+      {"s->b empty", S, B, Sv(4), BoolKind(0)},
+      {"v->s int64", V, S, Vv(MakeInt64(-3)), Text("-3")},
+      {"v->s bool", V, S, Vv(MakeBool(true)), Text("1")},
+      {"v->b bool", V, B, Vv(MakeBool(true)), BoolKind(1)},
+      {"v->b int32", V, B, Vv(MakeInt32(1)), BoolKind(1)},
+      {"v->b text", V, B, Vv(Str("true")), BoolKind(1)},
+      {"v->i text", V, I, Vv(Str(" 42x")), Real(42)},
+      {"v->i real", V, I, Vv(MakeReal(3.9)), Real(3)},
+      {"v->s null", V, S, Vv(Null()), Text("false")},
+      {"v->v int64", V, V, Vv(MakeInt64(1LL << 40)), Real(1099511627776.0)},
+      {"v->ds", V, DS, Vv(MakeReal(1)), Error("DoConv :: Execution Error")},
+      {"ds->d", DS, D, Opnd{DS}, Error("DoConv :: Execution Error")},
   };
   for (const Case& c : cases) {
     Check(c.what, conv(c.from, c.to), c.in, none, c.to == E ? uint8_t{V} : c.to, c.e, false);
@@ -451,6 +561,30 @@ TEST_F(Operators, ConvPassesAMissingStringRecordOn) {
   EXPECT_EQ(OnlyError(), "");
   ASSERT_EQ(self.slots[0].Kind(), KIND_STRING);
   EXPECT_EQ(self.slots[0].str, nullptr);
+}
+
+// Concatenation and repetition release the string operands they consume:
+// after the result is made only the variables hold their texts.
+TEST_F(Operators, StringResultsReleaseTheirOperands) {
+  RValue_Release(self.slots.data());
+  RValue_Release(&self.slots[1]);
+  RValue_InitString(self.slots.data(), "ab");
+  RValue_InitString(&self.slots[1], "cd");
+  RValue_Release(&self.slots[2]);
+  self.slots[2] = MakeReal(2);
+  for (const uint8_t opcode : {op::kAdd, op::kMul}) {
+    SCOPED_TRACE(opcode);
+    Asm a;
+    a.PushSelf(opcode == op::kAdd ? 0 : 2).PushSelf(1).Bin(opcode, V, V).Ret(V);
+    RValue r = Run(a);
+    EXPECT_EQ(OnlyError(), "");
+    ASSERT_EQ(r.Kind(), KIND_STRING);
+    EXPECT_STREQ(r.str->text, opcode == op::kAdd ? "abcd" : "cdcd");
+    EXPECT_EQ(r.str->references, 1);
+    RValue_Release(&r);
+    EXPECT_EQ(self.slots[0].str->references, 1);
+    EXPECT_EQ(self.slots[1].str->references, 1);
+  }
 }
 
 TEST_F(Operators, PopZReleasesWhatItDiscards) {
@@ -711,6 +845,54 @@ TEST_F(ScriptComparisons, UnfitOperandsRaiseEachHandlersTypeError) {
     const std::string expected = Unhandled((std::string("TypeError: ") + message).c_str());
     Check(message, word, Vv(js::ObjectValue(opaque)), Opnd{V}, V, Error(expected.c_str()), false);
   }
+}
+
+// The arithmetic script-object forms raise their own TypeError when an
+// operand has no primitive (add, form 1) or no number (the others); the left
+// operand is converted first, so with both unfit its text is the one raised.
+// rem has no script-object form, and sub, mul, div and mod only form 1.
+TEST_F(ScriptComparisons, ArithmeticRaisesEachHandlersTypeError) {
+  VXObjectBase* opaque = js::NewObject(js::R().objectProto, "Object");
+  js::Define(opaque, "valueOf", MakeReal(1), js::kAllAttributes);
+  js::Define(opaque, "toString", MakeReal(1), js::kAllAttributes);
+  struct Case {
+    uint32_t word;
+    const char* lhs;
+    const char* rhs;
+  } cases[] = {
+      {W(op::kAdd, V, V, 0x100), "Could not convert left-hand-side of add operator to a primitive",
+       "Could not convert right-hand-side of add operator to a primitive"},
+      {W(op::kAdd, V, V, 0x200), "Could not convert left-hand-side of add operator to a number # 2",
+       "Could not convert right-hand-side of add operator to a number # 2"},
+      {W(op::kSub, V, V, 0x100), "Could not convert left-hand-side of subtraction operator to a number",
+       "Could not convert right-hand-side of subtraction operator to a number"},
+      {W(op::kMul, V, V, 0x100), "Could not convert left-hand-side of '*' operator to a number",
+       "Could not convert right-hand-side of '*' operator to a number"},
+      {W(op::kDiv, V, V, 0x100), "Could not convert left-hand-side of '*' operator to a number",
+       "Could not convert right-hand-side of '*' operator to a number"},
+      {W(op::kMod, V, V, 0x100), "Could not convert left-hand-side of '%' operator to a number",
+       "Could not convert right-hand-side of '%' operator to a number"},
+  };
+  for (const Case& c : cases) {
+    for (int unfit = 0; unfit < 3; ++unfit) {  // left, right, both
+      g_VMGame.exception.pending = false;
+      const std::string what = std::to_string(c.word >> 24) + " form " + std::to_string((c.word >> 8) & 0xF) +
+                               " unfit " + std::to_string(unfit);
+      const std::string expected = Unhandled((std::string("TypeError: ") + (unfit == 1 ? c.rhs : c.lhs)).c_str());
+      const RValue fit = MakeReal(3), unfitValue = js::ObjectValue(opaque);
+      Check(what.c_str(), c.word, Vv(unfit == 1 ? fit : unfitValue), Vv(unfit == 0 ? fit : unfitValue), V,
+            Error(expected.c_str()));
+    }
+  }
+  g_VMGame.exception.pending = false;
+  Check("'ab' + 2, form 2", W(op::kAdd, D, S, 0x200), Sv(0), Dv(2), V, Real(NAN));
+  Check("2 + 'ab', form 1", W(op::kAdd, S, D, 0x100), Dv(2), Sv(0), V, Text("2ab"));
+  Check("7 - 'ab'", W(op::kSub, S, D, 0x100), Dv(7), Sv(0), V, Real(NAN));
+  Check("6 / 0", W(op::kDiv, D, D, 0x100), Dv(6), Dv(0), V, Real(std::numeric_limits<double>::infinity()));
+  Check("-5 mod 3", W(op::kMod, D, D, 0x100), Dv(-5), Dv(3), V, Real(-2));
+  Check("rem in form 1 is typed", W(op::kRem, D, D, 0x100), Dv(7), Dv(2), D, Real(3));
+  Check("sub in form 2 is typed", W(op::kSub, D, D, 0x200), Dv(7), Dv(2), D, Real(5));
+  Check("add in form 3 is typed", W(op::kAdd, I, I, 0x300), Iv(7), Iv(2), I, Real(9));
 }
 
 TEST_F(ScriptComparisons, UnsetOperandsRaiseTheirReferenceErrors) {
