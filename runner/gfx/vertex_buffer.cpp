@@ -504,32 +504,33 @@ void VertexBuffer_FreeAll() {
 bool VertexBuffer_DataView(int32_t index, DataVertexBufferInfo* info) { return DataView(index, info); }
 
 void InitVertexFunctions() {
-  // The Raw routines check the count and the kinds they were given themselves
-  // and answer with their own error texts; vertex_get_buffer_size reads its
-  // one argument as any built-in does.
+  // The routines check the count and the kinds they were given themselves and
+  // answer with their own error texts, so the bridge passes them every call,
+  // however short (the release-mode writers drop a short one quietly);
+  // vertex_get_buffer_size reads its one argument as any built-in does.
   static const binder::BuiltinEntry kVertexGroup[] = {
-      binder::Raw("vertex_create_buffer", F_VertexCreateBuffer, 0),
-      binder::Raw("vertex_create_buffer_ext", F_VertexCreateBufferExt, 1),
-      binder::Raw("vertex_delete_buffer", F_VertexDeleteBuffer, 1),
-      binder::Raw("vertex_begin", F_VertexBegin, 2),
-      binder::Raw("vertex_end", F_VertexEnd, 1),
-      binder::Raw("vertex_position", F_Checked_Position, 3),
-      binder::Raw("vertex_position_3d", F_Checked_Position3d, 4),
-      binder::Raw("vertex_colour", F_Checked_Colour, 3),
-      binder::Raw("vertex_argb", F_Checked_Argb, 2),
-      binder::Raw("vertex_texcoord", F_Checked_Texcoord, 3),
-      binder::Raw("vertex_normal", F_Checked_Normal, 4),
-      binder::Raw("vertex_float1", F_Checked_Float1, 2),
-      binder::Raw("vertex_float2", F_Checked_Float2, 3),
-      binder::Raw("vertex_float3", F_Checked_Float3, 4),
-      binder::Raw("vertex_float4", F_Checked_Float4, 5),
-      binder::Raw("vertex_ubyte4", F_Checked_UByte4, 5),
-      binder::Raw("vertex_submit", F_Checked_Submit, 3),
-      binder::Raw("vertex_freeze", F_Checked_Freeze, 1),
-      binder::Raw("vertex_get_number", F_VertexGetNumber, 1),
+      binder::RawChecked("vertex_create_buffer", F_VertexCreateBuffer, 0),
+      binder::RawChecked("vertex_create_buffer_ext", F_VertexCreateBufferExt, 1),
+      binder::RawChecked("vertex_delete_buffer", F_VertexDeleteBuffer, 1),
+      binder::RawChecked("vertex_begin", F_VertexBegin, 2),
+      binder::RawChecked("vertex_end", F_VertexEnd, 1),
+      binder::RawChecked("vertex_position", F_Checked_Position, 3),
+      binder::RawChecked("vertex_position_3d", F_Checked_Position3d, 4),
+      binder::RawChecked("vertex_colour", F_Checked_Colour, 3),
+      binder::RawChecked("vertex_argb", F_Checked_Argb, 2),
+      binder::RawChecked("vertex_texcoord", F_Checked_Texcoord, 3),
+      binder::RawChecked("vertex_normal", F_Checked_Normal, 4),
+      binder::RawChecked("vertex_float1", F_Checked_Float1, 2),
+      binder::RawChecked("vertex_float2", F_Checked_Float2, 3),
+      binder::RawChecked("vertex_float3", F_Checked_Float3, 4),
+      binder::RawChecked("vertex_float4", F_Checked_Float4, 5),
+      binder::RawChecked("vertex_ubyte4", F_Checked_UByte4, 5),
+      binder::RawChecked("vertex_submit", F_Checked_Submit, 3),
+      binder::RawChecked("vertex_freeze", F_Checked_Freeze, 1),
+      binder::RawChecked("vertex_get_number", F_VertexGetNumber, 1),
       binder::Bind<VertexGetBufferSize>("vertex_get_buffer_size"),
-      binder::Raw("vertex_create_buffer_from_buffer", F_VertexCreateBufferFromBuffer, 2),
-      binder::Raw("vertex_create_buffer_from_buffer_ext", F_VertexCreateBufferFromBufferExt, 4),
+      binder::RawChecked("vertex_create_buffer_from_buffer", F_VertexCreateBufferFromBuffer, 2),
+      binder::RawChecked("vertex_create_buffer_from_buffer_ext", F_VertexCreateBufferFromBufferExt, 4),
   };
   Builtin_Register(kVertexGroup);
 }

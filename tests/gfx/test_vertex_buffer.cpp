@@ -87,6 +87,56 @@ TEST_F(VertexBuffers, BuilderTakesElementsInAnyOrderAndRefusesWhatDoesNotFit) {
   }
 }
 
+// Compiled code calls through the bridge with whatever count it was compiled
+// with: a short call reaches the group's own checks (a fatal error with the
+// group's text) with checks on, and is dropped without a word in release mode.
+TEST_F(VertexBuffers, ShortCallsThroughTheBridgeGetTheGroupsOwnAnswer) {
+  const auto bridge = [](const char* name, std::vector<RValue> args) {
+    int32_t index = -1;
+    EXPECT_TRUE(Function_Find(name, &index)) << name;
+    std::vector<RValue*> pointers;
+    for (RValue& a : args) pointers.push_back(&a);
+    RValue result = MakeUndefined();
+    g_raised.clear();
+    VXCallBuiltin(nullptr, nullptr, &result, static_cast<int>(args.size()), index, pointers.data());
+    RValue_Release(&result);
+  };
+  const int32_t vb = NewBuffer();
+  const struct {
+    const char* name;
+    std::vector<RValue> args;
+    const char* error;
+  } cases[] = {
+      {"vertex_create_buffer_ext", {}, "vertex_create_buffer: Illegal argument count"},
+      {"vertex_delete_buffer", {}, "vertex_delete_buffer: Illegal argument count"},
+      {"vertex_begin", {N(vb)}, "vertex_begin: Illegal argument count"},
+      {"vertex_end", {}, "vertex_end: Illegal argument count"},
+      {"vertex_position", {N(vb), N(1)}, "VERTEX BUILDER: Illegal argument count"},
+      {"vertex_ubyte4", {N(vb), N(1), N(2), N(3)}, "VERTEX BUILDER: Illegal argument count"},
+      {"vertex_submit", {N(vb), N(4)}, "vertex_submit: Illegal argument count"},
+      {"vertex_freeze", {}, "vertex_freeze: Illegal argument count"},
+      {"vertex_get_number", {}, "vertex_get_number: Illegal argument count"},
+      {"vertex_create_buffer_from_buffer", {N(0)}, "vertex_create_buffer_from_buffer: Illegal argument count"},
+      {"vertex_create_buffer_from_buffer_ext",
+       {N(0), N(format), N(0)},
+       "vertex_create_buffer_from_buffer_ext: Illegal argument count"},
+  };
+  for (const auto& c : cases) {
+    bridge(c.name, c.args);
+    ASSERT_EQ(g_raised.size(), 1u) << c.name;
+    EXPECT_EQ(g_raised[0].text, c.error);
+    EXPECT_TRUE(g_raised[0].fatal) << c.name;
+  }
+  InitVertexWriterFunctions(false);
+  CallResult begin("vertex_begin", {N(vb), N(format)});
+  for (const char* name : {"vertex_position", "vertex_colour", "vertex_float4", "vertex_submit"}) {
+    bridge(name, {N(vb)});
+    EXPECT_TRUE(g_raised.empty()) << name << ": " << LastRaised();
+  }
+  InitVertexWriterFunctions(true);
+  EXPECT_EQ(VertexBuffer_Get(vb)->writePosition, 0u);
+}
+
 TEST_F(VertexBuffers, SizesAndCounts) {
   const int32_t vb = NewBuffer();
   CallResult size("vertex_get_buffer_size", {N(vb)});
