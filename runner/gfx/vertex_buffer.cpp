@@ -94,7 +94,12 @@ Value Word(uint32_t w) {
   return v;
 }
 
-int64_t Truncated(double d) { return std::isfinite(d) && std::fabs(d) < 9.2e18 ? static_cast<int64_t>(d) : 0; }
+// Truncated towards zero into 64 bits; a value outside that range (or not a
+// number) keeps no bits, as the processor's own conversion leaves none of it
+// in the low word.
+int64_t Truncated(double d) {
+  return d >= -9223372036854775808.0 && d < 9223372036854775808.0 ? static_cast<int64_t>(d) : 0;
+}
 
 Value Colour(const RValue* args) {
   int64_t alpha = Truncated(args[2].real * 255.0);

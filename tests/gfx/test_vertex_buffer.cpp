@@ -158,6 +158,33 @@ TEST_F(VertexBuffers, SizesAndCounts) {
   EXPECT_EQ(VertexBuffer_Get(t)->vertexCount, 11u);
 }
 
+// vertex_argb keeps the low 32 bits of the value truncated to 64 bits, over
+// the whole 64-bit range; beyond it nothing of the value is left.
+TEST_F(VertexBuffers, ArgbKeepsTheLowWordOfTheSixtyFourBitValue) {
+  const int32_t vb = NewBuffer();
+  const int32_t colourOnly = MakeFormat({{5, 2}});
+  const struct {
+    double value;
+    uint32_t stored;
+  } cases[] = {
+      {0x80402010, 0x80402010u},   {-1.9, 0xFFFFFFFFu},
+      {4294967296.0 + 7.9, 7u},    {9.21e18, 0x0D590000u},  // 9210000000000000000
+      {-9.21e18, 0xF2A70000u},     {9223372036854774784.0, 0xFFFFFC00u},
+      {9223372036854775808.0, 0u}, {-1e300, 0u},
+  };
+  CallResult begin("vertex_begin", {N(vb), N(colourOnly)});
+  for (const auto& c : cases) CallResult argb("vertex_argb", {N(vb), N(c.value)});
+  CallResult end("vertex_end", {N(vb)});
+  EXPECT_TRUE(g_raised.empty()) << LastRaised();
+  const VertexBuffer* b = VertexBuffer_Get(vb);
+  ASSERT_EQ(b->vertexCount, std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    uint32_t word;
+    std::memcpy(&word, b->data.data() + 4 * i, 4);
+    EXPECT_EQ(word, cases[i].stored) << cases[i].value;
+  }
+}
+
 TEST_F(VertexBuffers, SubmitCopiesWholeVerticesIntoTheBatchWithTheFormatsDeclaration) {
   const int32_t vb = NewBuffer();
   Fill(vb, 3);
