@@ -359,11 +359,12 @@ BUILTIN_ROUTINE(F_VertexCreateBufferFromBufferExt) {
   IBuffer* source = nullptr;
   VertexFormat* f = nullptr;
   if (!FromBufferChecks(argc, args, 4, name, &source, &f)) return;
+  // The count is a 32-bit field: a larger one is refused rather than cut, so
+  // the count always matches the block (and the product cannot overflow).
   const int64_t vertices = Truncated(args[3].real);
-  const uint64_t size = vertices > 0 ? static_cast<uint64_t>(vertices) * static_cast<uint32_t>(std::max(f->stride, 0))
-                                     : 0;
-  const int32_t id = vertices >= 0 && size <= kMaxBlock ? CreateFinished(size, 0, f, static_cast<uint32_t>(vertices))
-                                                        : -1;
+  const bool countFits = vertices >= 0 && vertices <= int64_t{UINT32_MAX};
+  const uint64_t size = countFits ? static_cast<uint64_t>(vertices) * static_cast<uint32_t>(std::max(f->stride, 0)) : 0;
+  const int32_t id = countFits && size <= kMaxBlock ? CreateFinished(size, 0, f, static_cast<uint32_t>(vertices)) : -1;
   if (id < 0) return Fatal(name + "could not create vertex buffer");
   VertexBuffer* b = VertexBuffer_Get(id);
   if (size) {

@@ -273,6 +273,11 @@ TEST_F(VertexBuffers, CopiesFromABinaryBufferDrawOnlyWholeVertices) {
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->capacity, 48u);
   EXPECT_EQ(e->vertexCount, 2u);
+  // A count past 32 bits whose byte size wraps to 2048 is refused, not cut to
+  // a count the block does not hold.
+  CallResult wrapped("vertex_create_buffer_from_buffer_ext", {N(binary), N(format), N(0), N(768614336404564736.0)});
+  EXPECT_EQ(wrapped.Real(), -1);
+  EXPECT_EQ(LastRaised(), "vertex_create_buffer_from_buffer_ext: could not create vertex buffer");
   CallResult missing("vertex_create_buffer_from_buffer", {N(binary + 5), N(format)});
   EXPECT_EQ(LastRaised(), "vertex_create_buffer_from_buffer: specified buffer doesn't exists");
   CallResult noFormat("vertex_create_buffer_from_buffer", {N(binary), N(3)});
