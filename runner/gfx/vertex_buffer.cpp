@@ -379,8 +379,14 @@ bool DataView(int32_t index, DataVertexBufferInfo* info) {
   const VertexBuffer* b = VertexBuffer_Get(index);
   if (!b) return false;
   info->data = b->data.empty() ? nullptr : b->data.data();
-  info->vertexCount = static_cast<int32_t>(b->vertexCount);
   info->vertexSize = b->finished ? b->finished->stride : 0;
+  // Release-mode writes need not follow the format, so the vertex count can
+  // run past the block; the readers copy count x size bytes from it, and are
+  // told only of the whole vertices the block holds.
+  const uint32_t held = info->vertexSize > 0
+                            ? static_cast<uint32_t>(b->data.size() / static_cast<uint32_t>(info->vertexSize))
+                            : 0;
+  info->vertexCount = static_cast<int32_t>(std::min({b->vertexCount, held, uint32_t{INT32_MAX}}));
   info->frozen = b->frozen;
   return true;
 }

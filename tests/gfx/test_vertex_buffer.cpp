@@ -316,6 +316,27 @@ TEST_F(VertexBuffers, ReleaseModeWritesStraightInCallOrder) {
   EXPECT_TRUE(g_raised.empty());
 }
 
+// Release-mode writes in another order than the format's can count more
+// vertices than the block holds; what the binary-buffer built-ins are told
+// never reaches past the block.
+TEST_F(VertexBuffers, TheDataViewNeverReachesPastTheBlock) {
+  InitVertexWriterFunctions(false);
+  CallResult create("vertex_create_buffer_ext", {N(256)});
+  const int32_t vb = static_cast<int32_t>(create.Real());
+  CallResult begin("vertex_begin", {N(vb), N(format)});
+  for (int i = 0; i < 64; ++i) CallResult colour("vertex_colour", {N(vb), N(255), N(1)});  // 4 of 24 bytes each
+  CallResult end("vertex_end", {N(vb)});
+  InitVertexWriterFunctions(true);
+  const VertexBuffer* b = VertexBuffer_Get(vb);
+  ASSERT_EQ(b->vertexCount, 21u);  // 64 elements of 3 per vertex
+  ASSERT_EQ(b->data.size(), 256u);
+  DataVertexBufferInfo info{};
+  ASSERT_TRUE(Graphics().data.vertexBuffer(vb, &info));
+  EXPECT_EQ(info.vertexSize, 24);
+  EXPECT_EQ(info.vertexCount, 10);  // the whole vertices of the 256-byte block
+  EXPECT_EQ(info.data, b->data.data());
+}
+
 TEST_F(VertexBuffers, ReleaseModeRebindsExactlyTheWritersSubmitAndFreeze) {
   // The names release mode rebinds, with their argument counts.
   const std::vector<std::pair<const char*, int>> rebound = {
