@@ -221,27 +221,25 @@ BUILTIN_ROUTINE(F_VertexDeleteBuffer) {
 }
 
 BUILTIN_ROUTINE(F_VertexBegin) {
-  *result = MakeReal(-1);
+  *result = MakeReal(0);
   if (argc != 2) return Fatal("vertex_begin: Illegal argument count");
   if (!Vertex_AllRealArguments(argc, args)) return Fatal("vertex_begin: Illegal argument type");
   VertexBuffer* b = VertexBuffer_Get(IdOf(args, 0));
   if (!b || b->frozen) return Fatal("vertex_begin: Illegal vertex buffer specified.");
   VertexFormat* f = VertexFormat_Get(IdOf(args, 1));
   if (!f) return Fatal("vertex_begin: Illegal vertex format specified.");
-  *result = MakeReal(0);
   b->writePosition = b->elementIndex = b->writtenMask = b->vertexCount = 0;
   SetFormat(b->building, f);
   b->elementCount = static_cast<uint32_t>(f->elements.size());
 }
 
 BUILTIN_ROUTINE(F_VertexEnd) {
-  *result = MakeReal(-1);
+  *result = MakeReal(0);
   if (argc != 1) return Fatal("vertex_end: Illegal argument count");
   if (args[0].Kind() != KIND_REAL) return Fatal("vertex_end: Illegal argument type");
   VertexBuffer* b = VertexBuffer_Get(IdOf(args, 0));
   if (!b || b->frozen) return Fatal("vertex_end: Illegal vertex buffer specified.");
   if (b->writtenMask != 0) return Fatal("vertex_end: Must finish writing vertex before end.");
-  *result = MakeReal(0);
   SetFormat(b->finished, b->building);
   SetFormat(b->building, nullptr);
   b->writtenMask = 0;

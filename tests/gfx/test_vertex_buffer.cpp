@@ -59,6 +59,7 @@ TEST_F(VertexBuffers, BuilderTakesElementsInAnyOrderAndRefusesWhatDoesNotFit) {
   EXPECT_EQ(LastRaised(), "VERTEX BUILDER: Vertex format does not contain selected type.\n\n");
   CallResult early("vertex_end", {N(vb)});
   EXPECT_EQ(LastRaised(), "vertex_end: Must finish writing vertex before end.");
+  EXPECT_EQ(early.Real(), 0);  // the result is 0 whether or not the call is refused
   CallResult pos("vertex_position_3d", {N(vb), N(1), N(2), N(3)});
   CallResult end("vertex_end", {N(vb)});
   CallResult count("vertex_get_number", {N(vb)});
@@ -223,6 +224,7 @@ TEST_F(VertexBuffers, FrozenBuffersDrawFromTheirDeviceBufferAndCannotBeRefilled)
   EXPECT_TRUE(VertexBuffer_Get(vb)->data.empty());
   CallResult begin("vertex_begin", {N(vb), N(format)});
   EXPECT_EQ(LastRaised(), "vertex_begin: Illegal vertex buffer specified.");
+  EXPECT_EQ(begin.Real(), 0);
   ASSERT_TRUE(Start_Frame());
   device->ClearDraws();
   CallResult submit("vertex_submit", {N(vb), N(pg::PT_TRIANGLESTRIP), N(-1)});
