@@ -94,7 +94,12 @@ Value Word(uint32_t w) {
   return v;
 }
 
-int64_t Truncated(double d) { return std::isfinite(d) && std::fabs(d) < 9.2e18 ? static_cast<int64_t>(d) : 0; }
+// Truncated towards zero into 64 bits; a value outside that range (or not a
+// number) keeps no bits, as the processor's own conversion leaves none of it
+// in the low word.
+int64_t Truncated(double d) {
+  return d >= -9223372036854775808.0 && d < 9223372036854775808.0 ? static_cast<int64_t>(d) : 0;
+}
 
 Value Colour(const RValue* args) {
   int64_t alpha = Truncated(args[2].real * 255.0);
@@ -216,27 +221,25 @@ BUILTIN_ROUTINE(F_VertexDeleteBuffer) {
 }
 
 BUILTIN_ROUTINE(F_VertexBegin) {
-  *result = MakeReal(-1);
+  *result = MakeReal(0);
   if (argc != 2) return Fatal("vertex_begin: Illegal argument count");
   if (!Vertex_AllRealArguments(argc, args)) return Fatal("vertex_begin: Illegal argument type");
   VertexBuffer* b = VertexBuffer_Get(IdOf(args, 0));
   if (!b || b->frozen) return Fatal("vertex_begin: Illegal vertex buffer specified.");
   VertexFormat* f = VertexFormat_Get(IdOf(args, 1));
   if (!f) return Fatal("vertex_begin: Illegal vertex format specified.");
-  *result = MakeReal(0);
   b->writePosition = b->elementIndex = b->writtenMask = b->vertexCount = 0;
   SetFormat(b->building, f);
   b->elementCount = static_cast<uint32_t>(f->elements.size());
 }
 
 BUILTIN_ROUTINE(F_VertexEnd) {
-  *result = MakeReal(-1);
+  *result = MakeReal(0);
   if (argc != 1) return Fatal("vertex_end: Illegal argument count");
   if (args[0].Kind() != KIND_REAL) return Fatal("vertex_end: Illegal argument type");
   VertexBuffer* b = VertexBuffer_Get(IdOf(args, 0));
   if (!b || b->frozen) return Fatal("vertex_end: Illegal vertex buffer specified.");
   if (b->writtenMask != 0) return Fatal("vertex_end: Must finish writing vertex before end.");
-  *result = MakeReal(0);
   SetFormat(b->finished, b->building);
   SetFormat(b->building, nullptr);
   b->writtenMask = 0;
@@ -354,11 +357,12 @@ BUILTIN_ROUTINE(F_VertexCreateBufferFromBufferExt) {
   IBuffer* source = nullptr;
   VertexFormat* f = nullptr;
   if (!FromBufferChecks(argc, args, 4, name, &source, &f)) return;
+  // The count is a 32-bit field: a larger one is refused rather than cut, so
+  // the count always matches the block (and the product cannot overflow).
   const int64_t vertices = Truncated(args[3].real);
-  const uint64_t size = vertices > 0 ? static_cast<uint64_t>(vertices) * static_cast<uint32_t>(std::max(f->stride, 0))
-                                     : 0;
-  const int32_t id = vertices >= 0 && size <= kMaxBlock ? CreateFinished(size, 0, f, static_cast<uint32_t>(vertices))
-                                                        : -1;
+  const bool countFits = vertices >= 0 && vertices <= int64_t{UINT32_MAX};
+  const uint64_t size = countFits ? static_cast<uint64_t>(vertices) * static_cast<uint32_t>(std::max(f->stride, 0)) : 0;
+  const int32_t id = countFits && size <= kMaxBlock ? CreateFinished(size, 0, f, static_cast<uint32_t>(vertices)) : -1;
   if (id < 0) return Fatal(name + "could not create vertex buffer");
   VertexBuffer* b = VertexBuffer_Get(id);
   if (size) {
@@ -373,8 +377,14 @@ bool DataView(int32_t index, DataVertexBufferInfo* info) {
   const VertexBuffer* b = VertexBuffer_Get(index);
   if (!b) return false;
   info->data = b->data.empty() ? nullptr : b->data.data();
-  info->vertexCount = static_cast<int32_t>(b->vertexCount);
   info->vertexSize = b->finished ? b->finished->stride : 0;
+  // Release-mode writes need not follow the format, so the vertex count can
+  // run past the block; the readers copy count x size bytes from it, and are
+  // told only of the whole vertices the block holds.
+  const uint32_t held = info->vertexSize > 0
+                            ? static_cast<uint32_t>(b->data.size() / static_cast<uint32_t>(info->vertexSize))
+                            : 0;
+  info->vertexCount = static_cast<int32_t>(std::min({b->vertexCount, held, uint32_t{INT32_MAX}}));
   info->frozen = b->frozen;
   return true;
 }
@@ -504,32 +514,33 @@ void VertexBuffer_FreeAll() {
 bool VertexBuffer_DataView(int32_t index, DataVertexBufferInfo* info) { return DataView(index, info); }
 
 void InitVertexFunctions() {
-  // The Raw routines check the count and the kinds they were given themselves
-  // and answer with their own error texts; vertex_get_buffer_size reads its
-  // one argument as any built-in does.
+  // The routines check the count and the kinds they were given themselves and
+  // answer with their own error texts, so the bridge passes them every call,
+  // however short (the release-mode writers drop a short one quietly);
+  // vertex_get_buffer_size reads its one argument as any built-in does.
   static const binder::BuiltinEntry kVertexGroup[] = {
-      binder::Raw("vertex_create_buffer", F_VertexCreateBuffer, 0),
-      binder::Raw("vertex_create_buffer_ext", F_VertexCreateBufferExt, 1),
-      binder::Raw("vertex_delete_buffer", F_VertexDeleteBuffer, 1),
-      binder::Raw("vertex_begin", F_VertexBegin, 2),
-      binder::Raw("vertex_end", F_VertexEnd, 1),
-      binder::Raw("vertex_position", F_Checked_Position, 3),
-      binder::Raw("vertex_position_3d", F_Checked_Position3d, 4),
-      binder::Raw("vertex_colour", F_Checked_Colour, 3),
-      binder::Raw("vertex_argb", F_Checked_Argb, 2),
-      binder::Raw("vertex_texcoord", F_Checked_Texcoord, 3),
-      binder::Raw("vertex_normal", F_Checked_Normal, 4),
-      binder::Raw("vertex_float1", F_Checked_Float1, 2),
-      binder::Raw("vertex_float2", F_Checked_Float2, 3),
-      binder::Raw("vertex_float3", F_Checked_Float3, 4),
-      binder::Raw("vertex_float4", F_Checked_Float4, 5),
-      binder::Raw("vertex_ubyte4", F_Checked_UByte4, 5),
-      binder::Raw("vertex_submit", F_Checked_Submit, 3),
-      binder::Raw("vertex_freeze", F_Checked_Freeze, 1),
-      binder::Raw("vertex_get_number", F_VertexGetNumber, 1),
+      binder::RawChecked("vertex_create_buffer", F_VertexCreateBuffer, 0),
+      binder::RawChecked("vertex_create_buffer_ext", F_VertexCreateBufferExt, 1),
+      binder::RawChecked("vertex_delete_buffer", F_VertexDeleteBuffer, 1),
+      binder::RawChecked("vertex_begin", F_VertexBegin, 2),
+      binder::RawChecked("vertex_end", F_VertexEnd, 1),
+      binder::RawChecked("vertex_position", F_Checked_Position, 3),
+      binder::RawChecked("vertex_position_3d", F_Checked_Position3d, 4),
+      binder::RawChecked("vertex_colour", F_Checked_Colour, 3),
+      binder::RawChecked("vertex_argb", F_Checked_Argb, 2),
+      binder::RawChecked("vertex_texcoord", F_Checked_Texcoord, 3),
+      binder::RawChecked("vertex_normal", F_Checked_Normal, 4),
+      binder::RawChecked("vertex_float1", F_Checked_Float1, 2),
+      binder::RawChecked("vertex_float2", F_Checked_Float2, 3),
+      binder::RawChecked("vertex_float3", F_Checked_Float3, 4),
+      binder::RawChecked("vertex_float4", F_Checked_Float4, 5),
+      binder::RawChecked("vertex_ubyte4", F_Checked_UByte4, 5),
+      binder::RawChecked("vertex_submit", F_Checked_Submit, 3),
+      binder::RawChecked("vertex_freeze", F_Checked_Freeze, 1),
+      binder::RawChecked("vertex_get_number", F_VertexGetNumber, 1),
       binder::Bind<VertexGetBufferSize>("vertex_get_buffer_size"),
-      binder::Raw("vertex_create_buffer_from_buffer", F_VertexCreateBufferFromBuffer, 2),
-      binder::Raw("vertex_create_buffer_from_buffer_ext", F_VertexCreateBufferFromBufferExt, 4),
+      binder::RawChecked("vertex_create_buffer_from_buffer", F_VertexCreateBufferFromBuffer, 2),
+      binder::RawChecked("vertex_create_buffer_from_buffer_ext", F_VertexCreateBufferFromBufferExt, 4),
   };
   Builtin_Register(kVertexGroup);
 }

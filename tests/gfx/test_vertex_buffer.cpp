@@ -59,6 +59,7 @@ TEST_F(VertexBuffers, BuilderTakesElementsInAnyOrderAndRefusesWhatDoesNotFit) {
   EXPECT_EQ(LastRaised(), "VERTEX BUILDER: Vertex format does not contain selected type.\n\n");
   CallResult early("vertex_end", {N(vb)});
   EXPECT_EQ(LastRaised(), "vertex_end: Must finish writing vertex before end.");
+  EXPECT_EQ(early.Real(), 0);  // the result is 0 whether or not the call is refused
   CallResult pos("vertex_position_3d", {N(vb), N(1), N(2), N(3)});
   CallResult end("vertex_end", {N(vb)});
   CallResult count("vertex_get_number", {N(vb)});
@@ -87,6 +88,56 @@ TEST_F(VertexBuffers, BuilderTakesElementsInAnyOrderAndRefusesWhatDoesNotFit) {
   }
 }
 
+// Compiled code calls through the bridge with whatever count it was compiled
+// with: a short call reaches the group's own checks (a fatal error with the
+// group's text) with checks on, and is dropped without a word in release mode.
+TEST_F(VertexBuffers, ShortCallsThroughTheBridgeGetTheGroupsOwnAnswer) {
+  const auto bridge = [](const char* name, std::vector<RValue> args) {
+    int32_t index = -1;
+    EXPECT_TRUE(Function_Find(name, &index)) << name;
+    std::vector<RValue*> pointers;
+    for (RValue& a : args) pointers.push_back(&a);
+    RValue result = MakeUndefined();
+    g_raised.clear();
+    VXCallBuiltin(nullptr, nullptr, &result, static_cast<int>(args.size()), index, pointers.data());
+    RValue_Release(&result);
+  };
+  const int32_t vb = NewBuffer();
+  const struct {
+    const char* name;
+    std::vector<RValue> args;
+    const char* error;
+  } cases[] = {
+      {"vertex_create_buffer_ext", {}, "vertex_create_buffer: Illegal argument count"},
+      {"vertex_delete_buffer", {}, "vertex_delete_buffer: Illegal argument count"},
+      {"vertex_begin", {N(vb)}, "vertex_begin: Illegal argument count"},
+      {"vertex_end", {}, "vertex_end: Illegal argument count"},
+      {"vertex_position", {N(vb), N(1)}, "VERTEX BUILDER: Illegal argument count"},
+      {"vertex_ubyte4", {N(vb), N(1), N(2), N(3)}, "VERTEX BUILDER: Illegal argument count"},
+      {"vertex_submit", {N(vb), N(4)}, "vertex_submit: Illegal argument count"},
+      {"vertex_freeze", {}, "vertex_freeze: Illegal argument count"},
+      {"vertex_get_number", {}, "vertex_get_number: Illegal argument count"},
+      {"vertex_create_buffer_from_buffer", {N(0)}, "vertex_create_buffer_from_buffer: Illegal argument count"},
+      {"vertex_create_buffer_from_buffer_ext",
+       {N(0), N(format), N(0)},
+       "vertex_create_buffer_from_buffer_ext: Illegal argument count"},
+  };
+  for (const auto& c : cases) {
+    bridge(c.name, c.args);
+    ASSERT_EQ(g_raised.size(), 1u) << c.name;
+    EXPECT_EQ(g_raised[0].text, c.error);
+    EXPECT_TRUE(g_raised[0].fatal) << c.name;
+  }
+  InitVertexWriterFunctions(false);
+  CallResult begin("vertex_begin", {N(vb), N(format)});
+  for (const char* name : {"vertex_position", "vertex_colour", "vertex_float4", "vertex_submit"}) {
+    bridge(name, {N(vb)});
+    EXPECT_TRUE(g_raised.empty()) << name << ": " << LastRaised();
+  }
+  InitVertexWriterFunctions(true);
+  EXPECT_EQ(VertexBuffer_Get(vb)->writePosition, 0u);
+}
+
 TEST_F(VertexBuffers, SizesAndCounts) {
   const int32_t vb = NewBuffer();
   CallResult size("vertex_get_buffer_size", {N(vb)});
@@ -106,6 +157,33 @@ TEST_F(VertexBuffers, SizesAndCounts) {
   Fill(t, 11);
   EXPECT_EQ(VertexBuffer_Get(t)->capacity, 256u + 128u + 24u);
   EXPECT_EQ(VertexBuffer_Get(t)->vertexCount, 11u);
+}
+
+// vertex_argb keeps the low 32 bits of the value truncated to 64 bits, over
+// the whole 64-bit range; beyond it nothing of the value is left.
+TEST_F(VertexBuffers, ArgbKeepsTheLowWordOfTheSixtyFourBitValue) {
+  const int32_t vb = NewBuffer();
+  const int32_t colourOnly = MakeFormat({{5, 2}});
+  const struct {
+    double value;
+    uint32_t stored;
+  } cases[] = {
+      {0x80402010, 0x80402010u},   {-1.9, 0xFFFFFFFFu},
+      {4294967296.0 + 7.9, 7u},    {9.21e18, 0x0D590000u},  // 9210000000000000000
+      {-9.21e18, 0xF2A70000u},     {9223372036854774784.0, 0xFFFFFC00u},
+      {9223372036854775808.0, 0u}, {-1e300, 0u},
+  };
+  CallResult begin("vertex_begin", {N(vb), N(colourOnly)});
+  for (const auto& c : cases) CallResult argb("vertex_argb", {N(vb), N(c.value)});
+  CallResult end("vertex_end", {N(vb)});
+  EXPECT_TRUE(g_raised.empty()) << LastRaised();
+  const VertexBuffer* b = VertexBuffer_Get(vb);
+  ASSERT_EQ(b->vertexCount, std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    uint32_t word;
+    std::memcpy(&word, b->data.data() + 4 * i, 4);
+    EXPECT_EQ(word, cases[i].stored) << cases[i].value;
+  }
 }
 
 TEST_F(VertexBuffers, SubmitCopiesWholeVerticesIntoTheBatchWithTheFormatsDeclaration) {
@@ -146,6 +224,7 @@ TEST_F(VertexBuffers, FrozenBuffersDrawFromTheirDeviceBufferAndCannotBeRefilled)
   EXPECT_TRUE(VertexBuffer_Get(vb)->data.empty());
   CallResult begin("vertex_begin", {N(vb), N(format)});
   EXPECT_EQ(LastRaised(), "vertex_begin: Illegal vertex buffer specified.");
+  EXPECT_EQ(begin.Real(), 0);
   ASSERT_TRUE(Start_Frame());
   device->ClearDraws();
   CallResult submit("vertex_submit", {N(vb), N(pg::PT_TRIANGLESTRIP), N(-1)});
@@ -196,6 +275,11 @@ TEST_F(VertexBuffers, CopiesFromABinaryBufferDrawOnlyWholeVertices) {
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->capacity, 48u);
   EXPECT_EQ(e->vertexCount, 2u);
+  // A count past 32 bits whose byte size wraps to 2048 is refused, not cut to
+  // a count the block does not hold.
+  CallResult wrapped("vertex_create_buffer_from_buffer_ext", {N(binary), N(format), N(0), N(768614336404564736.0)});
+  EXPECT_EQ(wrapped.Real(), -1);
+  EXPECT_EQ(LastRaised(), "vertex_create_buffer_from_buffer_ext: could not create vertex buffer");
   CallResult missing("vertex_create_buffer_from_buffer", {N(binary + 5), N(format)});
   EXPECT_EQ(LastRaised(), "vertex_create_buffer_from_buffer: specified buffer doesn't exists");
   CallResult noFormat("vertex_create_buffer_from_buffer", {N(binary), N(3)});
@@ -232,6 +316,27 @@ TEST_F(VertexBuffers, ReleaseModeWritesStraightInCallOrder) {
   std::memcpy(&word, b->data.data() + 12, 4);
   EXPECT_EQ(word, 0x80402010u);
   EXPECT_TRUE(g_raised.empty());
+}
+
+// Release-mode writes in another order than the format's can count more
+// vertices than the block holds; what the binary-buffer built-ins are told
+// never reaches past the block.
+TEST_F(VertexBuffers, TheDataViewNeverReachesPastTheBlock) {
+  InitVertexWriterFunctions(false);
+  CallResult create("vertex_create_buffer_ext", {N(256)});
+  const int32_t vb = static_cast<int32_t>(create.Real());
+  CallResult begin("vertex_begin", {N(vb), N(format)});
+  for (int i = 0; i < 64; ++i) CallResult colour("vertex_colour", {N(vb), N(255), N(1)});  // 4 of 24 bytes each
+  CallResult end("vertex_end", {N(vb)});
+  InitVertexWriterFunctions(true);
+  const VertexBuffer* b = VertexBuffer_Get(vb);
+  ASSERT_EQ(b->vertexCount, 21u);  // 64 elements of 3 per vertex
+  ASSERT_EQ(b->data.size(), 256u);
+  DataVertexBufferInfo info{};
+  ASSERT_TRUE(Graphics().data.vertexBuffer(vb, &info));
+  EXPECT_EQ(info.vertexSize, 24);
+  EXPECT_EQ(info.vertexCount, 10);  // the whole vertices of the 256-byte block
+  EXPECT_EQ(info.data, b->data.data());
 }
 
 TEST_F(VertexBuffers, ReleaseModeRebindsExactlyTheWritersSubmitAndFreeze) {
