@@ -194,6 +194,9 @@ struct GfxProcess {
   uint32_t baseTextureStage = 0;
   // What the PNG routines divide an image's size by when asked (1: none).
   int32_t textureScale = 1;
+  // Whether the vertex writers check their calls: the process's argument
+  // checking, which a later game of the process registers them with again.
+  bool vertexWritersChecked = true;
   bool windowNotShown = true;
   bool windowBorderless = false;
   bool windowClosed = false;

@@ -543,8 +543,10 @@ void InitVertexFunctions() {
       binder::RawChecked("vertex_create_buffer_from_buffer_ext", F_VertexCreateBufferFromBufferExt, 4),
   };
   Builtin_Register(kVertexGroup);
+  if (!g_GfxProcess.vertexWritersChecked) InitVertexWriterFunctions(false);
 }
 
 void InitVertexWriterFunctions(bool checks) {
+  g_GfxProcess.vertexWritersChecked = checks;
   for (const WriterPair& w : kWriters) Function_Rebind(w.name, checks ? w.checked : w.straight);
 }

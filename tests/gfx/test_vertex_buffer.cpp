@@ -361,7 +361,16 @@ TEST_F(VertexBuffers, ReleaseModeRebindsExactlyTheWritersSubmitAndFreeze) {
     EXPECT_EQ(callWithBadBuffer("vertex_end", 1), 1u) << checks;
     EXPECT_EQ(callWithBadBuffer("vertex_get_number", 1), 1u) << checks;
   }
+  // The mode is the process's: the group registered again for a later game
+  // of the process keeps its writers as the mode has them.
+  InitVertexWriterFunctions(false);
+  Function_Free();
+  InitVertexFunctions();
+  for (const auto& [name, argc] : rebound) EXPECT_EQ(callWithBadBuffer(name, argc), 0u) << name;
   InitVertexWriterFunctions(true);
+  Function_Free();
+  InitVertexFunctions();
+  for (const auto& [name, argc] : rebound) EXPECT_EQ(callWithBadBuffer(name, argc), 1u) << name;
 }
 
 }  // namespace
