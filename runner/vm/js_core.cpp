@@ -1108,33 +1108,51 @@ bool ParseIndex(const char* name, uint32_t* index) {
 // ---------------------------------------------------------------------------
 // UTF-16
 
+uint32_t ReadStoredSequence(const unsigned char*& p) {
+  uint32_t c = *p;
+  int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+  if (extra < 0) {
+    ++p;
+    return 0xFFFD;
+  }
+  c &= extra == 0 ? 0x7F : extra == 1 ? 0x1F : extra == 2 ? 0x0F : 0x07;
+  for (int i = 1; i <= extra; ++i) {
+    // A sequence cut short (by the terminator or another lead byte) ends here.
+    if ((p[i] & 0xC0) != 0x80) {
+      p += i;
+      return 0xFFFD;
+    }
+    c = (c << 6) | (p[i] & 0x3F);
+  }
+  p += extra + 1;
+  return c;
+}
+
+void AppendUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
 std::u16string ToUtf16(const char* text) {
   std::u16string out;
   if (!text) return out;
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   while (*p) {
-    uint32_t c = *p;
-    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    if (extra < 0) {
-      out.push_back(0xFFFD);
-      ++p;
-      continue;
-    }
-    c &= extra == 0 ? 0x7F : extra == 1 ? 0x1F : extra == 2 ? 0x0F : 0x07;
-    bool ok = true;
-    for (int i = 1; i <= extra; ++i) {
-      // A sequence cut short (by the terminator or another lead byte) ends here.
-      if ((p[i] & 0xC0) != 0x80) {
-        ok = false;
-        extra = i - 1;
-        break;
-      }
-      c = (c << 6) | (p[i] & 0x3F);
-    }
-    p += extra + 1;
-    if (!ok) {
-      out.push_back(0xFFFD);
-    } else if (c >= 0x10000) {
+    uint32_t c = ReadStoredSequence(p);
+    if (c >= 0x10000) {
       // A four-byte lead carries up to 21 bits: a value past U+10FFFF keeps
       // only ten bits in each half, so it still counts as two units.
       c -= 0x10000;
@@ -1159,21 +1177,7 @@ std::string FromUtf16(const std::u16string& s) {
       c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
       ++i;
     }
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    AppendUtf8(out, c);
   }
   return out;
 }

@@ -174,7 +174,14 @@ bool ParseIndex(const char* name, uint32_t* index);
 // range is the largest index, past every element and the length limit.
 bool ParseIndexName(const char* name, uint32_t* index);
 
-// ---- strings as UTF-16 ----
+// ---- strings as UTF-8 and UTF-16 ----
+// The code point of the UTF-8 sequence at `p`, as stored (a surrogate half
+// or a value past U+10FFFF stays its own value), and `p` past it; U+FFFD for
+// a byte that leads no sequence (`p` one byte on) or a sequence cut short
+// (`p` at the byte that cut it).
+uint32_t ReadStoredSequence(const unsigned char*& p);
+// Writes code point `c` (up to 21 bits) to `out` as its UTF-8 sequence.
+void AppendUtf8(std::string& out, uint32_t c);
 std::u16string ToUtf16(const char* text);
 std::string FromUtf16(const std::u16string& text);
 

@@ -1658,42 +1658,10 @@ std::string MapCase(const std::string& text, utf8proc_int32_t (*map)(utf8proc_in
   out.reserve(text.size());
   const auto* p = reinterpret_cast<const unsigned char*>(text.c_str());
   while (*p) {
-    uint32_t c = *p;
-    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    bool ok = extra >= 0;
-    if (!ok) extra = 0;
-    c &= extra == 0 ? 0x7F : extra == 1 ? 0x1F : extra == 2 ? 0x0F : 0x07;
-    for (int i = 1; ok && i <= extra; ++i) {
-      if ((p[i] & 0xC0) != 0x80) {
-        ok = false;
-        extra = i - 1;
-        break;
-      }
-      c = (c << 6) | (p[i] & 0x3F);
-    }
-    p += extra + 1;
-    if (!ok) {
-      c = 0xFFFD;
-    } else if (c == 0) {
-      break;  // an overlong zero (0xC0 0x80) reads as the end of the text
-    } else if (c < 0x110000) {
-      c = static_cast<uint32_t>(map(static_cast<utf8proc_int32_t>(c)));
-    }
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    uint32_t c = ReadStoredSequence(p);
+    if (c == 0) break;  // an overlong zero (0xC0 0x80) reads as the end of the text
+    if (c < 0x110000) c = static_cast<uint32_t>(map(static_cast<utf8proc_int32_t>(c)));
+    AppendUtf8(out, c);
   }
   return out;
 }
