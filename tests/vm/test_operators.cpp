@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <span>
+#include <string>
 
 #include "runner/core/text.h"
 #include "runner/vm/js_internal.h"
@@ -756,6 +758,37 @@ class ScriptComparisons : public Operators {
   static std::string Unhandled(const char* error) {
     return std::string("Unable to find a handler for exception ") + error;
   }
+  // A binary instruction and the TypeError texts it raises for an unfit left
+  // and right operand.
+  struct UnfitCase {
+    uint32_t word;
+    const char* lhs;
+    const char* rhs;
+  };
+  // An object with neither a number nor a text: its valueOf and toString are
+  // no functions.
+  static VXObjectBase* Unconvertible() {
+    VXObjectBase* opaque = js::NewObject(js::R().objectProto, "Object");
+    js::Define(opaque, "valueOf", MakeReal(1), js::kAllAttributes);
+    js::Define(opaque, "toString", MakeReal(1), js::kAllAttributes);
+    return opaque;
+  }
+  // Each case with the left, the right and both operands unfit: the left is
+  // converted first, so with both unfit its text is the one raised.
+  void ExpectEachUnfitOperandRaises(std::span<const UnfitCase> cases) {
+    const RValue fit = MakeReal(3), unfitValue = js::ObjectValue(Unconvertible());
+    for (const UnfitCase& c : cases) {
+      for (int unfit = 0; unfit < 3; ++unfit) {  // left, right, both
+        g_VMGame.exception.pending = false;
+        const std::string what = std::to_string(c.word >> 24) + " form " + std::to_string((c.word >> 8) & 0xFF) +
+                                 " unfit " + std::to_string(unfit);
+        const std::string expected = Unhandled((std::string("TypeError: ") + (unfit == 1 ? c.rhs : c.lhs)).c_str());
+        Check(what.c_str(), c.word, Vv(unfit == 1 ? fit : unfitValue), Vv(unfit == 0 ? fit : unfitValue), V,
+              Error(expected.c_str()));
+      }
+    }
+    g_VMGame.exception.pending = false;
+  }
   VXObjectBase* proto = nullptr;
   VXObjectBase* object = nullptr;
 };
@@ -804,14 +837,7 @@ TEST_F(ScriptComparisons, KindsSevenToFifteen) {
 // toString are no functions). The left operand is converted first, so with
 // both unfit its text is the one raised.
 TEST_F(ScriptComparisons, UnfitOperandsRaiseEachHandlersTypeError) {
-  VXObjectBase* opaque = js::NewObject(js::R().objectProto, "Object");
-  js::Define(opaque, "valueOf", MakeReal(1), js::kAllAttributes);
-  js::Define(opaque, "toString", MakeReal(1), js::kAllAttributes);
-  struct Case {
-    uint32_t word;
-    const char* lhs;
-    const char* rhs;
-  } cases[] = {
+  const UnfitCase cases[] = {
       {W(op::kAnd, V, V, 0x100), "DoAdd - could not convert lhs expr to a number",
        "DoAdd - could not convert rhs expr to a number"},
       {W(op::kOr, V, V, 0x100), "DoOr - could not convert lhs expr to a number",
@@ -825,16 +851,8 @@ TEST_F(ScriptComparisons, UnfitOperandsRaiseEachHandlersTypeError) {
       {W(op::kShr, V, V, 0x8100), "DoOr - could not convert lhs expr to a number #1",
        "DoOr - could not convert rhs expr to a number #1"},
   };
-  for (const Case& c : cases) {
-    for (int unfit = 0; unfit < 3; ++unfit) {  // left, right, both
-      g_VMGame.exception.pending = false;
-      const std::string what = std::to_string(c.word >> 24) + " unfit " + std::to_string(unfit);
-      const std::string expected = Unhandled((std::string("TypeError: ") + (unfit == 1 ? c.rhs : c.lhs)).c_str());
-      const RValue fit = MakeReal(3), unfitValue = js::ObjectValue(opaque);
-      Check(what.c_str(), c.word, Vv(unfit == 1 ? fit : unfitValue), Vv(unfit == 0 ? fit : unfitValue), V,
-            Error(expected.c_str()));
-    }
-  }
+  ExpectEachUnfitOperandRaises(cases);
+  VXObjectBase* opaque = Unconvertible();
   const std::pair<uint32_t, const char*> unary[] = {
       {W(op::kNeg, V, 0, 0x100), "Unary - could not convert expr to a number"},
       {W(op::kNeg, V, 0, 0x200), "Unary - could not convert expr to a number"},
@@ -852,14 +870,7 @@ TEST_F(ScriptComparisons, UnfitOperandsRaiseEachHandlersTypeError) {
 // operand is converted first, so with both unfit its text is the one raised.
 // rem has no script-object form, and sub, mul, div and mod only form 1.
 TEST_F(ScriptComparisons, ArithmeticRaisesEachHandlersTypeError) {
-  VXObjectBase* opaque = js::NewObject(js::R().objectProto, "Object");
-  js::Define(opaque, "valueOf", MakeReal(1), js::kAllAttributes);
-  js::Define(opaque, "toString", MakeReal(1), js::kAllAttributes);
-  struct Case {
-    uint32_t word;
-    const char* lhs;
-    const char* rhs;
-  } cases[] = {
+  const UnfitCase cases[] = {
       {W(op::kAdd, V, V, 0x100), "Could not convert left-hand-side of add operator to a primitive",
        "Could not convert right-hand-side of add operator to a primitive"},
       {W(op::kAdd, V, V, 0x200), "Could not convert left-hand-side of add operator to a number # 2",
@@ -873,18 +884,7 @@ TEST_F(ScriptComparisons, ArithmeticRaisesEachHandlersTypeError) {
       {W(op::kMod, V, V, 0x100), "Could not convert left-hand-side of '%' operator to a number",
        "Could not convert right-hand-side of '%' operator to a number"},
   };
-  for (const Case& c : cases) {
-    for (int unfit = 0; unfit < 3; ++unfit) {  // left, right, both
-      g_VMGame.exception.pending = false;
-      const std::string what = std::to_string(c.word >> 24) + " form " + std::to_string((c.word >> 8) & 0xF) +
-                               " unfit " + std::to_string(unfit);
-      const std::string expected = Unhandled((std::string("TypeError: ") + (unfit == 1 ? c.rhs : c.lhs)).c_str());
-      const RValue fit = MakeReal(3), unfitValue = js::ObjectValue(opaque);
-      Check(what.c_str(), c.word, Vv(unfit == 1 ? fit : unfitValue), Vv(unfit == 0 ? fit : unfitValue), V,
-            Error(expected.c_str()));
-    }
-  }
-  g_VMGame.exception.pending = false;
+  ExpectEachUnfitOperandRaises(cases);
   Check("'ab' + 2, form 2", W(op::kAdd, D, S, 0x200), Sv(0), Dv(2), V, Real(NAN));
   Check("2 + 'ab', form 1", W(op::kAdd, S, D, 0x100), Dv(2), Sv(0), V, Text("2ab"));
   Check("7 - 'ab'", W(op::kSub, S, D, 0x100), Dv(7), Sv(0), V, Real(NAN));
