@@ -208,20 +208,33 @@ void Text_RecordDrawn(bool on) {
 const std::vector<DrawnText>& Text_Drawn() { return g_DrawProcess.drawnTexts; }
 
 int32_t Text_HashToNewline(std::string& text) {
+  // The text is walked by characters as the rest of the text code reads them
+  // (1 to 3 bytes by the lead byte): only a "#" that is a character of its
+  // own turns into a line break, and a byte inside a longer character is
+  // copied as it comes. The result ends at the first NUL.
   std::string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '#') {
-      out += '#';
-      ++i;
-    } else if (text[i] == '#') {
-      out += '\r';
+  int32_t count = 0;
+  bool afterBackslash = false;
+  for (const char* p = text.c_str(); *p;) {
+    const char* next = UTF8_CharPointer(p, 1);
+    if (*p == '#') {
+      if (afterBackslash) {
+        out.back() = '#';  // "\#" is a "#", counted once already as the "\"
+      } else {
+        out += '\r';
+        ++count;
+      }
+      afterBackslash = false;
     } else {
-      out += text[i];
+      out.append(p, next);
+      ++count;
+      afterBackslash = *p == '\\';
     }
+    p = next;
   }
   text = std::move(out);
-  return UTF8_Length(text.c_str());
+  return count;
 }
 
 void Draw_SetFont(int32_t font) {

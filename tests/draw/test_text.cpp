@@ -90,8 +90,9 @@ std::string Narrow(const uint16_t* s) {
   return out;
 }
 
-// "#" turns into a line break and "\#" into a "#"; the count is of the
-// result's characters, a multi-byte one counted once.
+// "#" turns into a line break and "\#" into a "#", walking the text by
+// characters as the text code reads them (1 to 3 bytes by the lead byte);
+// the count is of the result's characters, a multi-byte one counted once.
 TEST(HashToNewline, HashesBecomeLineBreaks) {
   struct Case {
     const char* in;
@@ -105,6 +106,10 @@ TEST(HashToNewline, HashesBecomeLineBreaks) {
       {"\xc3\xa9#\xe2\x82\xac", "\xc3\xa9\r\xe2\x82\xac", 3},
       {"a\\\\#b", "a\\#b", 4},
       {"\\##", "#\r", 2},
+      // A "#" inside a character cut short is a byte of that character.
+      {"\xc3#x", "\xc3#x", 2},
+      {"\xe2\x82#a", "\xe2\x82#a", 2},
+      {"\xf0#ab", "\xf0#ab", 2},
       {"", "", 0},
   };
   for (const Case& c : cases) {
