@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "image_fixtures.h"
@@ -62,6 +63,20 @@ TEST_F(TextureTest, SizeRule) {
   }
   g_GfxProcess.caps.maxTextureWidth = g_GfxProcess.caps.maxTextureHeight = 8192;
   EXPECT_EQ(RecordCount(), records);  // every record unlinked
+}
+
+// Engine texture format codes and the device formats they stand for; a code
+// above 11 is passed on unchanged.
+TEST(TextureFormat, CodesMapToDeviceFormats) {
+  auto fourCC = [](char n) {
+    return uint32_t{'D'} | (uint32_t{'X'} << 8) | (uint32_t{'T'} << 16) | (static_cast<uint32_t>(n) << 24);
+  };
+  const std::pair<uint32_t, uint32_t> table[] = {
+      {0, 0xFFFFFFFFu}, {1, fourCC('1')}, {2, fourCC('2')}, {3, fourCC('3')}, {4, fourCC('4')},
+      {5, fourCC('5')}, {6, 21},          {7, 71},          {8, 75},          {9, 111},
+      {10, 114},        {11, 26},         {12, 12},         {50, 50},
+  };
+  for (const auto& [code, device] : table) EXPECT_EQ(GR_TextureFormat_ToDevice(code), device) << code;
 }
 
 TEST_F(TextureTest, RawPagesAreConvertedInPlaceAndChecked) {
