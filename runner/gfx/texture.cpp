@@ -522,7 +522,9 @@ bool GR_TextureRecord_UpdatePixels(TextureRecord* r, uint32_t level, int32_t wid
              static_cast<int32_t>(static_cast<uint32_t>(width) * bpp), cw * bpp, ch);
   }
   if (GR_TextureRecord_MadeOnFirstUse(r) && !r->texture) SetupD3DTexture(r);
-  if (!r->texture) return false;
+  // Pixels kept in the buffer reach the texture when it is made at first use;
+  // without a buffer they have nowhere to go.
+  if (!r->texture) return r->pixels != nullptr;
   r->flags |= TRF_WRITTEN;
   if (level != 0) return true;  // the device keeps level 0 only
   if (r->pixels) return UploadWhole(r->texture, r->pixels, rw, rh, bpp);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "image_fixtures.h"
@@ -62,6 +63,20 @@ TEST_F(TextureTest, SizeRule) {
   }
   g_GfxProcess.caps.maxTextureWidth = g_GfxProcess.caps.maxTextureHeight = 8192;
   EXPECT_EQ(RecordCount(), records);  // every record unlinked
+}
+
+// Engine texture format codes and the device formats they stand for; a code
+// above 11 is passed on unchanged.
+TEST(TextureFormat, CodesMapToDeviceFormats) {
+  auto fourCC = [](char n) {
+    return uint32_t{'D'} | (uint32_t{'X'} << 8) | (uint32_t{'T'} << 16) | (static_cast<uint32_t>(n) << 24);
+  };
+  const std::pair<uint32_t, uint32_t> table[] = {
+      {0, 0xFFFFFFFFu}, {1, fourCC('1')}, {2, fourCC('2')}, {3, fourCC('3')}, {4, fourCC('4')},
+      {5, fourCC('5')}, {6, 21},          {7, 71},          {8, 75},          {9, 111},
+      {10, 114},        {11, 26},         {12, 12},         {50, 50},
+  };
+  for (const auto& [code, device] : table) EXPECT_EQ(GR_TextureFormat_ToDevice(code), device) << code;
 }
 
 TEST_F(TextureTest, RawPagesAreConvertedInPlaceAndChecked) {
@@ -312,6 +327,42 @@ TEST_F(TextureTest, UploadRectClipsToTheRecord) {
   GR_TextureRecord_ReleaseDevice(r);
   EXPECT_EQ(r->texture, t);
   GR_TextureRecord_Free(r);
+}
+
+// A record made on demand whose texture cannot be made yet keeps the new
+// pixels in its buffer, so the update succeeds and the texture made at its
+// first bind shows them; a record with neither texture nor buffer refuses.
+TEST_F(TextureTest, UpdatePixelsWithoutATextureYet) {
+  g_GfxGame.createTexturesOnDemand = true;
+  pg::Device* const saved = g_GfxProcess.device;
+  g_GfxProcess.device = nullptr;  // nothing can be made
+  TextureRecord* r = GR_TextureRecord_Create(2, 1, 1, false, TEXFMT_A8R8G8B8);
+  ASSERT_NE(r, nullptr);
+  const uint32_t pixels[2] = {0xFF112233u, 0x80445566u};
+  EXPECT_TRUE(GR_TextureRecord_UpdatePixels(r, 0, 2, 1, pixels));
+  EXPECT_EQ(r->texture, nullptr);
+  const uint8_t coverage[2] = {0x80, 0x00};
+  const int32_t alpha = GR_Texture_CreateAlphaTexture(2, 1, coverage, 2);
+  EXPECT_GE(alpha, 0);
+  g_GfxProcess.device = saved;
+  GR_TextureRecord_SetStage(0, r);
+  ASSERT_NE(r->texture, nullptr);
+  EXPECT_EQ(Bytes(r->texture), (std::vector<uint8_t>{0x33, 0x22, 0x11, 0xFF, 0x66, 0x55, 0x44, 0x80}));
+  GR_TextureRecord_Free(r);
+  ASSERT_NE(GR_Texture_GetRecord(alpha), nullptr);
+  GR_TextureRecord_SetStage(0, GR_Texture_GetRecord(alpha));
+  const std::vector<uint8_t> bytes = Bytes(GR_Texture_GetRecord(alpha)->texture);
+  ASSERT_GE(bytes.size(), 8u);
+  EXPECT_EQ(bytes[3], 0x80);
+  EXPECT_EQ(bytes[7], 0x00);
+
+  g_GfxGame.createTexturesOnDemand = false;
+  std::vector<uint8_t> junk = {1, 2, 3, 4, 5, 6, 7, 8};
+  TextureRecord* bare = GR_TextureRecord_CreateFromPage(junk.data(), static_cast<uint32_t>(junk.size()), nullptr, 6);
+  ASSERT_NE(bare, nullptr);
+  EXPECT_EQ(bare->texture, nullptr);
+  EXPECT_FALSE(GR_TextureRecord_UpdatePixels(bare, 0, 2, 1, pixels));
+  GR_TextureRecord_Free(bare);
 }
 
 TEST_F(TextureTest, TableReusesTheLowestFreeId) {
