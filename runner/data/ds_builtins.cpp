@@ -248,8 +248,10 @@ RValue* CellOf(const Handle<Kind>& g, int32_t x, int32_t y) {
 }
 
 void GridResize(Grid g, int32_t w, int32_t h) {
+  // Fatal to the game, which quits after the current step; the grid is left
+  // as it was.
   if (w < 1 || h < 1) {
-    VXError("Error: Can not resize a grid with a dimension of <=0\n");
+    Console_ReportError("Error: Can not resize a grid with a dimension of <=0\n", true);
     return;
   }
   if (!g->Resize(w, h)) {

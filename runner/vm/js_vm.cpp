@@ -1541,6 +1541,14 @@ bool JS_IsScriptObject(VXObjectBase* object) {
 int32_t JS_VisitOwnProperties(VXObjectBase* object, JSPropertyVisitor visit, void* context) {
   if (!object) return 0;
   int32_t n = 0;
+  // The game variables it holds in its fixed slots (0 and 1 hold the
+  // prototype or arguments and the elements), in slot order.
+  for (int32_t i = 2; i < object->GameSlotCount(); ++i) {
+    const RValue* v = object->HeldSlot(i);
+    if (!v || v->Kind() == KIND_UNSET) continue;
+    visit(Code_Variable_GetName(nullptr, kVariKindInstance, kGameVariableIdBase + i), v, context);
+    ++n;
+  }
   if (IsArray(object) || std::strcmp(ClassOf(object), "Arguments") == 0) {
     const uint32_t length = ArrayLength(object);
     for (uint32_t i = 0; i < length; ++i) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ds_test_util.h"
@@ -286,16 +287,24 @@ TEST_F(DsBuiltins, GridCheckedAndReleaseModes) {
   SetCheckedMode(true);
 }
 
+// The size error asks the error reporter to end the game (after the current
+// step); the process itself is not ended here.
 TEST_F(DsBuiltins, GridResizeToNothingIsFatal) {
-  static std::string fatal;
-  static int exitCode = 0;
-  Core_InstallHost(
-      {.reportError = [](const char* text, bool) { fatal = text; }, .exitProcess = [](int code) { exitCode = code; }});
+  static std::vector<std::pair<std::string, bool>> reports;
+  static int exits = 0;
+  reports.clear();
+  exits = 0;
+  Core_InstallHost({.reportError = [](const char* text, bool abort) { reports.emplace_back(text, abort); },
+                    .exitProcess = [](int) { ++exits; }});
   double g = Real("ds_grid_create", {R(2), R(2)});
   Call("ds_grid_resize", {R(g), R(0), R(4)});
-  EXPECT_NE(fatal.find("Can not resize a grid with a dimension of <=0"), std::string::npos);
-  EXPECT_EQ(exitCode, 1);
+  Call("ds_grid_resize", {R(g), R(3), R(-1)});
+  using Report = std::pair<std::string, bool>;
+  const Report expected{"Error: Can not resize a grid with a dimension of <=0\n", true};
+  EXPECT_EQ(reports, (std::vector<Report>{expected, expected}));
+  EXPECT_EQ(exits, 0);
   EXPECT_EQ(DsGetGridTable().Get(0)->Width(), 2);
+  EXPECT_EQ(DsGetGridTable().Get(0)->Height(), 2);
   Core_InstallHost({});
 }
 

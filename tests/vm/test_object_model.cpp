@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "runner/core/console.h"
@@ -162,6 +163,32 @@ TEST_F(ObjectModel, DebuggerSeesElementsAndNamedPropertiesButNoInternalOnes) {
   }
   EXPECT_EQ(r.Remaining(), 0u);
   RValue_Free(&text);
+}
+
+// A script object's game variables sit in its fixed slots: the debugger
+// lists them first, in slot order and by their names, then the named ones.
+TEST_F(ObjectModel, DebuggerSeesTheGameVariablesInFixedSlots) {
+  using namespace js;
+  RestartWithGameVariables();
+  VXObjectBase* o = NewObject(R().objectProto, "Object");
+  Define(o, "zeta", MakeReal(1), kAllAttributes);
+  Define(o, "bonus", MakeReal(2), kAllAttributes);
+  Define(o, "score", MakeReal(3), kAllAttributes);
+  ASSERT_NE(o->HeldSlot(2), nullptr);
+  ASSERT_EQ(o->HeldSlot(2)->Kind(), static_cast<uint32_t>(KIND_REAL));
+
+  DebugWriter w;
+  Debug_WriteObjectProperties(w, o, true);
+  DebugReader r(w.Data(), w.Position());
+  ASSERT_EQ(r.U32(), 3u);
+  for (const auto& [name, value] :
+       std::vector<std::pair<std::string, double>>{{"score", 3}, {"bonus", 2}, {"zeta", 1}}) {
+    EXPECT_EQ(r.String(), name);
+    EXPECT_EQ(r.U32(), static_cast<uint32_t>(KIND_REAL)) << name;
+    EXPECT_EQ(r.F64(), value) << name;
+  }
+  EXPECT_EQ(r.Remaining(), 0u);
+  Code_Variable_FreeNames();
 }
 
 TEST_F(ObjectModel, ArrayPastTheLengthLimitRaisesARangeErrorAndKeepsItsElements) {
