@@ -61,12 +61,12 @@ void SplitWrapped(TextLines* lines, int32_t width, CFontKW* font) {
     if (stop == firstChar) break;  // not even one character fits
     size_t cut = stop;
     if (u[stop] != 0 && u[stop] != 32) {
-      // The last space of the line, a leading one too: a first word too long
-      // for the line then leaves the leading spaces behind as a line of
-      // nothing, and is broken on the next.
+      // The last space after the line's first unit: a space that starts the
+      // line does not count, so a line of one leading space and a word too
+      // long for it breaks the word and keeps the space.
       size_t k = stop;
-      while (k > s && u[k - 1] != 32) --k;
-      if (k > s) {
+      while (k > s + 1 && u[k - 1] != 32) --k;
+      if (k > s + 1) {
         cut = k - 1;
       } else {
         u.insert(u.begin() + static_cast<ptrdiff_t>(stop), uint16_t{32});  // break the word here

@@ -141,8 +141,11 @@ TEST_F(TextTest, SplitsLinesAtHashesBreaksAndWidths) {
       {"aaaa   bbbb", 50, {"aaaa", "  bbbb"}},
       {"aa  bbb", 50, {"aa", " bbb"}},
       {" ab cd", 40, {" ab", "cd"}},
-      {" aaaaaa", 50, {"aaaaa", "a"}},
-      {"  aaaaaa", 50, {"aaaaa", "a"}},
+      // A word too long for its line is cut at the last space after the
+      // line's start; the space that starts the line is not one of them.
+      {" aaaaaa", 50, {" aaaaa", "a"}},
+      {"  aaaaaa", 50, {" aaaaa", "a"}},
+      {" a bbbbbb", 50, {" a", "bbbbb", "b"}},
       {"a#bb", 100, {"a", "bb"}},
       {"a\nb", 100, {"a\nb"}},  // only CR ends a wrapped line
       {"", -1, {}},
