@@ -3911,6 +3911,19 @@ TEST_F(ObjectModel, StringBuiltinsEdgeCases) {
       // the other space separators (U+2003).
       {"String.prototype", "trim", " \t\n\r\f\xC2\xA0\xE2\x80\xA8\xE2\x80\xA9", {}, ""},
       {"String.prototype", "trim", "\xEF\xBB\xBF a\xE2\x80\x83", {}, "\xEF\xBB\xBF a\xE2\x80\x83"},
+      // Positions count UTF-16 units: U+1F600 is a high and a low half, a
+      // range that ends between them writes the high half on its own, and
+      // U+0400 (lead byte 0xD0) is one unit.
+      {"String.prototype", "charCodeAt", "\xF0\x9F\x98\x80", {MakeReal(0)}, "55357"},
+      {"String.prototype", "charCodeAt", "\xF0\x9F\x98\x80", {MakeReal(1)}, "56832"},
+      {"String.prototype", "slice", "\U0001F600b", {MakeReal(0), MakeReal(1)}, "\xED\xA0\xBD"},
+      {"String.prototype", "charCodeAt", "\u0400a", {MakeReal(0)}, "1024"},
+      {"String.prototype", "charCodeAt", "\u0400a", {MakeReal(1)}, "97"},
+      // An empty search text is found where the search starts, at most the end.
+      {"String.prototype", "indexOf", "ab", {TextValue(""), MakeReal(3)}, "2"},
+      // A separator matches only where all its bytes are there.
+      {"String.prototype", "split", "abc", {TextValue("bc")}, "a,"},
+      {"String.prototype", "split", "abc", {TextValue("bcd")}, "abc"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.method << " " << (c.receiver ? c.receiver : ""));
