@@ -24,7 +24,9 @@ class FakeDevices : public platform::InputDevices {
   bool numLock = false;
   bool numLockHeld = false;  // the Num Lock key (144) is down at this moment
   std::vector<platform::SyntheticKey> posted;
+  int stickReads = 0;
   bool ReadJoystick(int index, platform::JoystickState& out) override {
+    ++stickReads;
     auto it = sticks.find(index);
     if (it == sticks.end()) return false;
     out = it->second;
@@ -219,6 +221,57 @@ TEST_F(InteractionTest, JoystickQueries) {
   Joystick_CheckPresence();
   Joystick_RaiseEvents(Raise);
   EXPECT_EQ(g_raised, std::vector<int>{23});
+}
+
+// Presence is tested in the first frame and again only on a device change;
+// with no stick present the frame reads none. Each present stick raises its
+// direction events (left, right, up, down) and then buttons 1..8 in order.
+TEST_F(InteractionTest, JoystickEventsFollowPresenceThresholdsAndOrder) {
+  g_raised.clear();
+  Joystick_ResetPresence();
+  Joystick_RaiseEvents(Raise);
+  EXPECT_EQ(devices.stickReads, 2);  // the presence test of both sticks
+  platform::JoystickState second;
+  second.x = 0;
+  second.y = 65535;
+  second.buttons = 1u | (1u << 7) | (1u << 8);  // buttons 1, 8 and 9
+  devices.sticks[1] = second;
+  Joystick_RaiseEvents(Raise);
+  EXPECT_EQ(devices.stickReads, 2) << "no stick present: nothing is read";
+  EXPECT_TRUE(g_raised.empty()) << "a stick plugged in is seen only after a device change";
+
+  Joystick_CheckPresence();
+  Joystick_RaiseEvents(Raise);
+  EXPECT_EQ(g_raised, (std::vector<int>{31, 34, 36, 43}));
+
+  struct Case {
+    uint32_t x, y;
+    std::vector<int> raised;
+  };
+  for (const Case& c : {Case{20000, 44000, {}}, Case{19999, 44001, {16, 19}}, Case{44001, 19999, {17, 18}}}) {
+    platform::JoystickState first;
+    first.x = c.x;
+    first.y = c.y;
+    devices.sticks = {{0, first}};
+    Joystick_CheckPresence();
+    g_raised.clear();
+    Joystick_RaiseEvents(Raise);
+    EXPECT_EQ(g_raised, c.raised) << c.x << "," << c.y;
+  }
+}
+
+TEST_F(InteractionTest, MouseButtonTestsOutsideTheThreeButtons) {
+  IO_OnMouseButtonDown(1, 0, 0);
+  IO_Update();
+  IO_OnMouseButtonUp(1, 0, 0);
+  IO_Update();
+  EXPECT_EQ(Call("mouse_check_button_released", {N(0.6)}).Real(), 1);  // nearest: button 1
+  EXPECT_EQ(Call("mouse_check_button_released", {N(-1)}).Real(), 1);
+  EXPECT_EQ(Call("mouse_check_button_pressed", {N(0.6)}).Real(), 1);  // truncated: button 0, none pressed
+  for (double other : {4.0, -2.0}) {
+    EXPECT_EQ(Call("mouse_check_button_released", {N(other)}).Real(), 0) << other;
+    EXPECT_EQ(Call("mouse_check_button", {N(other)}).Real(), 0) << other;
+  }
 }
 
 TEST_F(InteractionTest, MessagesAndQuestions) {

@@ -3225,6 +3225,24 @@ TEST_F(ObjectModel, ForInHooksReportAValueThatIsNoIteratorAsARuntimeError) {
   Function_Free();
 }
 
+// An array lists its elements by index in decimal, in index order, before
+// the names it holds by name. Writing past the end makes the elements in
+// between undefined, not holes, so they are listed too.
+TEST_F(ObjectModel, ForInListsArrayElementsInIndexOrderBeforeNamedProperties) {
+  using namespace js;
+  VXObjectBase* a = NewArray(0);
+  for (uint32_t i = 0; i < 3; ++i) {
+    const RValue v = MakeReal(10.0 * (i + 1));
+    ArraySet(a, i, &v);
+  }
+  Define(a, "extra", MakeReal(1), kAllAttributes);
+  EXPECT_EQ(ForInNames(a), (std::vector<std::string>{"0", "1", "2", "extra"}));
+  VXObjectBase* sparse = NewArray(0);
+  const RValue v = MakeReal(1);
+  ArraySet(sparse, 5, &v);
+  EXPECT_EQ(ForInNames(sparse), (std::vector<std::string>{"0", "1", "2", "3", "4", "5"}));
+}
+
 // A for-in loop and the key lists pass over the internal names, those of
 // three bytes or more that open with "[["; the name "[[" itself is an
 // ordinary property.
