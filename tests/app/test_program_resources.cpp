@@ -16,7 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "runner/app/resource_group.h"
 #include "runner/data/ds.h"
+#include "runner/draw/sprite.h"
 #include "runner/gfx/image_decode.h"
 #include "tests/support/capture_console.h"
 #include "tests/support/program_test.h"
@@ -211,6 +213,35 @@ TEST_F(ProgramResources, AnImageByAddressComesInAsynchronouslyWithItsEvent) {
   EXPECT_EQ(CallBuiltin("sprite_get_width", {sprite}, self), 8);
   EXPECT_EQ(CallBuiltin("sprite_get_xoffset", {sprite}, self), 1);
   EXPECT_EQ(CallBuiltin("sprite_get_yoffset", {sprite}, self), 2);
+  const CSprite* added = Sprite_Data(static_cast<int32_t>(sprite));
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->name, "__newsprite1") << "the data fills the sprite, which keeps its name";
+  EXPECT_EQ(added->index, 1);
+
+  // A package sprite replaced by address: 0 at once, and the sprite keeps
+  // the name it is found by when the data arrives.
+  int32_t spriteReplace = -1;
+  ASSERT_TRUE(Function_Find("sprite_replace", &spriteReplace));
+  RValue replaceArgs[7];
+  replaceArgs[0] = MakeReal(0);
+  RValue_InitString(&replaceArgs[1], url.c_str());
+  const double replaceNumbers[] = {3, 0, 0, 0, 0};
+  for (int i = 0; i < 5; ++i) replaceArgs[i + 2] = MakeReal(replaceNumbers[i]);
+  RValue* replacePointers[7];
+  for (int i = 0; i < 7; ++i) replacePointers[i] = &replaceArgs[i];
+  RValue replaced = MakeUndefined();
+  VXCallBuiltin(self, self, &replaced, 7, spriteReplace, replacePointers);
+  ASSERT_EQ(replaced.Kind(), KIND_REAL);
+  EXPECT_EQ(replaced.real, 0) << "an address loads later";
+  ASSERT_TRUE(TickUntil([] { return g_loaded.size() >= 2; })) << "no Image Loaded event for the replace";
+  EXPECT_EQ(g_loaded[1].id, 0);
+  EXPECT_EQ(CallBuiltin("sprite_get_number", {0}, self), 3);
+  const CSprite* square = Sprite_Data(0);
+  ASSERT_NE(square, nullptr);
+  EXPECT_EQ(square->name, "spr_square");
+  EXPECT_EQ(square->index, 0);
+  EXPECT_EQ(Asset_GetIndex("spr_square"), 0);
+  for (RValue& a : replaceArgs) RValue_Release(&a);
   for (RValue& a : args) RValue_Release(&a);
 }
 
