@@ -280,6 +280,41 @@ TEST_F(ProgramResources, DataThatIsNoImageLeavesTheResourceEmptyAndStillEndsInTh
 }
 
 // A reported error is what error_last reads, and error_occurred turns 1.
+// A reply without data: nothing to decode, the event's status is -1 and the
+// sprite stays empty.
+TEST_F(ProgramResources, AReplyWithoutDataEndsInTheEventWithStatusMinusOne) {
+  g_loaded.clear();
+  OneFileServer server("");
+  StartProgram(LoaderGame(), &g_descriptor);
+  CInstance* self = Instance_Find(kFirstInstanceId + 1);
+  ASSERT_NE(self, nullptr);
+  const std::string url = server.Url("/empty.png");
+  RValue args[6];
+  RValue_InitString(&args[0], url.c_str());
+  for (int i = 1; i < 6; ++i) args[i] = MakeReal(i == 1 ? 1 : 0);
+  int32_t spriteAdd = -1;
+  ASSERT_TRUE(Function_Find("sprite_add", &spriteAdd));
+  RValue result = MakeUndefined();
+  RValue* pointers[6] = {&args[0], &args[1], &args[2], &args[3], &args[4], &args[5]};
+  VXCallBuiltin(self, self, &result, 6, spriteAdd, pointers);
+  ASSERT_EQ(result.Kind(), KIND_REAL);
+  const double sprite = result.real;
+
+  CaptureConsole log;
+  tagIConsole* const debug = g_Console.debug;
+  g_Console.debug = &log;
+  const bool ended = TickUntil([] { return !g_loaded.empty(); });
+  g_Console.debug = debug;
+  ASSERT_TRUE(ended) << "no Image Loaded event";
+  EXPECT_EQ(g_loaded[0].id, sprite);
+  EXPECT_EQ(g_loaded[0].httpStatus, 200);
+  EXPECT_EQ(g_loaded[0].status, -1) << "no data came";
+  EXPECT_EQ(CallBuiltin("sprite_exists", {sprite}, self), 1);
+  EXPECT_EQ(CallBuiltin("sprite_get_number", {sprite}, self), 0) << "the sprite stays empty";
+  EXPECT_TRUE(log.Has("Failed to decode data in Sprite_Add " + url + "\n")) << log.text;
+  for (RValue& a : args) RValue_Release(&a);
+}
+
 TEST_F(ProgramResources, AReportedErrorIsReadByErrorLastAndErrorOccurred) {
   StartProgram(LoaderGame(), &g_descriptor);
   CInstance* self = Instance_Find(kFirstInstanceId + 1);
