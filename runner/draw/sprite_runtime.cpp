@@ -64,6 +64,17 @@ void SetLoadSettings(CSprite* s, bool precise, bool removeBackground, bool smoot
   s->yOrigin = yOrigin;
 }
 
+// Empties a sprite before it is filled again. The list's name and index stay:
+// a sprite refilled in its slot (an image that arrives for an address, a
+// rectangle of the screen or a surface) is still found by them.
+void ClearForLoad(CSprite* s) {
+  std::string name = std::move(s->name);
+  const int32_t index = s->index;
+  s->Clear();
+  s->name = std::move(name);
+  s->index = index;
+}
+
 // Textures, entries, box and masks of a sprite whose frames were just set.
 // An encoded image is decoded now, whatever the refresh needs of its pixels,
 // so that an image that does not decode fails the load: the sprite is left
@@ -94,7 +105,7 @@ bool FinishLoad(CSprite* s) {
 bool Sprite_LoadFromBitmapData(CSprite* s, const uint32_t* pixels, int32_t width, int32_t height, int32_t frames,
                                bool precise, bool removeBackground, bool smooth, int32_t xOrigin, int32_t yOrigin,
                                bool keepAlpha) {
-  s->Clear();
+  ClearForLoad(s);
   SetLoadSettings(s, precise, removeBackground, smooth, xOrigin, yOrigin);
   s->bitmaps = Sprite_CutStrip(pixels, width, height, frames, removeBackground, smooth, keepAlpha);
   // No strip to cut fails the load, so that a script never gets a sprite
@@ -111,7 +122,7 @@ bool Sprite_LoadFromBitmapData(CSprite* s, const uint32_t* pixels, int32_t width
 
 bool Sprite_LoadFromImageData(CSprite* s, const uint8_t* data, uint32_t size, int32_t frames, bool precise,
                               bool removeBackground, bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
-  s->Clear();
+  ClearForLoad(s);
   SetLoadSettings(s, precise, removeBackground, smooth, xOrigin, yOrigin);
   // A PNG stays encoded: it is decoded here to check that it decodes, its
   // pixels then let go, and decoded again when a frame is first drawn or its
@@ -139,7 +150,7 @@ bool Sprite_LoadFromFile(CSprite* s, const std::string& name, int32_t frames, bo
 
 void Sprite_CreateFromBitmap(CSprite* s, IBitmap* image, bool precise, bool removeBackground, bool smooth, bool preload,
                              int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
-  s->Clear();
+  ClearForLoad(s);
   if (!image) return;
   s->width = image->GetWidth();
   s->height = image->GetHeight();

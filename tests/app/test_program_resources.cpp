@@ -16,7 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "runner/app/resource_group.h"
 #include "runner/data/ds.h"
+#include "runner/draw/sprite.h"
 #include "runner/gfx/image_decode.h"
 #include "tests/support/capture_console.h"
 #include "tests/support/program_test.h"
@@ -211,6 +213,35 @@ TEST_F(ProgramResources, AnImageByAddressComesInAsynchronouslyWithItsEvent) {
   EXPECT_EQ(CallBuiltin("sprite_get_width", {sprite}, self), 8);
   EXPECT_EQ(CallBuiltin("sprite_get_xoffset", {sprite}, self), 1);
   EXPECT_EQ(CallBuiltin("sprite_get_yoffset", {sprite}, self), 2);
+  const CSprite* added = Sprite_Data(static_cast<int32_t>(sprite));
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->name, "__newsprite1") << "the data fills the sprite, which keeps its name";
+  EXPECT_EQ(added->index, 1);
+
+  // A package sprite replaced by address: 0 at once, and the sprite keeps
+  // the name it is found by when the data arrives.
+  int32_t spriteReplace = -1;
+  ASSERT_TRUE(Function_Find("sprite_replace", &spriteReplace));
+  RValue replaceArgs[7];
+  replaceArgs[0] = MakeReal(0);
+  RValue_InitString(&replaceArgs[1], url.c_str());
+  const double replaceNumbers[] = {3, 0, 0, 0, 0};
+  for (int i = 0; i < 5; ++i) replaceArgs[i + 2] = MakeReal(replaceNumbers[i]);
+  RValue* replacePointers[7];
+  for (int i = 0; i < 7; ++i) replacePointers[i] = &replaceArgs[i];
+  RValue replaced = MakeUndefined();
+  VXCallBuiltin(self, self, &replaced, 7, spriteReplace, replacePointers);
+  ASSERT_EQ(replaced.Kind(), KIND_REAL);
+  EXPECT_EQ(replaced.real, 0) << "an address loads later";
+  ASSERT_TRUE(TickUntil([] { return g_loaded.size() >= 2; })) << "no Image Loaded event for the replace";
+  EXPECT_EQ(g_loaded[1].id, 0);
+  EXPECT_EQ(CallBuiltin("sprite_get_number", {0}, self), 3);
+  const CSprite* square = Sprite_Data(0);
+  ASSERT_NE(square, nullptr);
+  EXPECT_EQ(square->name, "spr_square");
+  EXPECT_EQ(square->index, 0);
+  EXPECT_EQ(Asset_GetIndex("spr_square"), 0);
+  for (RValue& a : replaceArgs) RValue_Release(&a);
   for (RValue& a : args) RValue_Release(&a);
 }
 
@@ -249,6 +280,41 @@ TEST_F(ProgramResources, DataThatIsNoImageLeavesTheResourceEmptyAndStillEndsInTh
 }
 
 // A reported error is what error_last reads, and error_occurred turns 1.
+// A reply without data: nothing to decode, the event's status is -1 and the
+// sprite stays empty.
+TEST_F(ProgramResources, AReplyWithoutDataEndsInTheEventWithStatusMinusOne) {
+  g_loaded.clear();
+  OneFileServer server("");
+  StartProgram(LoaderGame(), &g_descriptor);
+  CInstance* self = Instance_Find(kFirstInstanceId + 1);
+  ASSERT_NE(self, nullptr);
+  const std::string url = server.Url("/empty.png");
+  RValue args[6];
+  RValue_InitString(&args[0], url.c_str());
+  for (int i = 1; i < 6; ++i) args[i] = MakeReal(i == 1 ? 1 : 0);
+  int32_t spriteAdd = -1;
+  ASSERT_TRUE(Function_Find("sprite_add", &spriteAdd));
+  RValue result = MakeUndefined();
+  RValue* pointers[6] = {&args[0], &args[1], &args[2], &args[3], &args[4], &args[5]};
+  VXCallBuiltin(self, self, &result, 6, spriteAdd, pointers);
+  ASSERT_EQ(result.Kind(), KIND_REAL);
+  const double sprite = result.real;
+
+  CaptureConsole log;
+  tagIConsole* const debug = g_Console.debug;
+  g_Console.debug = &log;
+  const bool ended = TickUntil([] { return !g_loaded.empty(); });
+  g_Console.debug = debug;
+  ASSERT_TRUE(ended) << "no Image Loaded event";
+  EXPECT_EQ(g_loaded[0].id, sprite);
+  EXPECT_EQ(g_loaded[0].httpStatus, 200);
+  EXPECT_EQ(g_loaded[0].status, -1) << "no data came";
+  EXPECT_EQ(CallBuiltin("sprite_exists", {sprite}, self), 1);
+  EXPECT_EQ(CallBuiltin("sprite_get_number", {sprite}, self), 0) << "the sprite stays empty";
+  EXPECT_TRUE(log.Has("Failed to decode data in Sprite_Add " + url + "\n")) << log.text;
+  for (RValue& a : args) RValue_Release(&a);
+}
+
 TEST_F(ProgramResources, AReportedErrorIsReadByErrorLastAndErrorOccurred) {
   StartProgram(LoaderGame(), &g_descriptor);
   CInstance* self = Instance_Find(kFirstInstanceId + 1);

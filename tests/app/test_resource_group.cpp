@@ -998,6 +998,13 @@ TEST_F(ResourceTextures, SpritesFromTheScreenMakeTexturesAsTheirPreloadFlagSays)
   ASSERT_EQ(made->textures.size(), 1u);
   EXPECT_GE(made->textures[0], 0);
   EXPECT_GE(waiting->GetTextureId(0), 0) << "made at its first use";
+  // The rectangle fills the new sprite, which keeps the name and index it
+  // was given.
+  for (const double index : {later, now}) {
+    const CSprite* s = Sprite_Data(static_cast<int32_t>(index));
+    EXPECT_EQ(s->name, "__newsprite" + std::to_string(static_cast<int32_t>(index)));
+    EXPECT_EQ(s->index, static_cast<int32_t>(index));
+  }
 }
 
 // A duplicate of a sprite whose frame is a trimmed texture-page entry reads

@@ -45,6 +45,26 @@ class Rooms : public WorldTest {
   }
 };
 
+// The neighbours in the room order: previous searches from the second entry
+// forwards, next from the second-to-last entry backwards; a room they do not
+// find gives the second-to-last (previous) or the second (next) entry, and an
+// order of fewer than two entries gives -1.
+TEST_F(Rooms, PreviousAndNextRoomFollowTheOrdersSearches) {
+  struct Case {
+    std::vector<int32_t> order;
+    int32_t room, previous, next;
+  };
+  const Case cases[] = {
+      {{0, 1, 2}, 1, 0, 2},    {{0, 1, 2}, 0, 1, 1},    {{0, 1, 2}, 2, 1, 1}, {{5, 6, 7, 8}, 9, 7, 6},
+      {{3, 4, 3, 5}, 3, 4, 5}, {{3, 4, 3, 5}, 5, 3, 4}, {{0}, 0, -1, -1},     {{}, 0, -1, -1},
+  };
+  for (const Case& c : cases) {
+    Order(c.order);
+    EXPECT_EQ(Room_Previous(c.room), c.previous) << "room " << c.room << " of " << c.order.size();
+    EXPECT_EQ(Room_Next(c.room), c.next) << "room " << c.room << " of " << c.order.size();
+  }
+}
+
 TEST_F(Rooms, GameStartRunsCreateCreationCodeGameStartRoomCodeRoomStart) {
   Objects();
   Room(0, {{kThing, A, 0, 0, true}, {kThing, B}}, false, true);
