@@ -14,6 +14,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "runner/app/resource_group.h"
@@ -181,6 +182,36 @@ bool TickUntil(Done done) {
   return true;
 }
 
+// One argument of a built-in call: a number, or a text.
+struct Arg {
+  Arg(double n) : number(n) {}  // NOLINT(google-explicit-constructor): a list of mixed arguments reads as a call
+  Arg(std::string t) : text(std::move(t)), isText(true) {}  // NOLINT(google-explicit-constructor): as above
+  double number = 0;
+  std::string text;
+  bool isText = false;
+};
+
+// Calls built-in `name` as `self` would, through the call bridge; its real
+// result (-1 when it gave none).
+double CallThroughBridge(CInstance* self, const char* name, const std::vector<Arg>& given) {
+  std::vector<RValue> args(given.size());
+  std::vector<RValue*> pointers;
+  for (size_t i = 0; i < given.size(); ++i) {
+    if (given[i].isText) RValue_InitString(&args[i], given[i].text.c_str());
+    else args[i] = MakeReal(given[i].number);
+    pointers.push_back(&args[i]);
+  }
+  int32_t id = -1;
+  EXPECT_TRUE(Function_Find(name, &id)) << name;
+  RValue result = MakeUndefined();
+  if (id >= 0) VXCallBuiltin(self, self, &result, static_cast<int>(args.size()), id, pointers.data());
+  EXPECT_EQ(result.Kind(), KIND_REAL) << name;
+  const double real = result.Kind() == KIND_REAL ? result.real : -1;
+  RValue_Release(&result);
+  for (RValue& a : args) RValue_Release(&a);
+  return real;
+}
+
 TEST_F(ProgramResources, AnImageByAddressComesInAsynchronouslyWithItsEvent) {
   g_loaded.clear();
   OneFileServer server(StripPng());
@@ -188,17 +219,7 @@ TEST_F(ProgramResources, AnImageByAddressComesInAsynchronouslyWithItsEvent) {
   CInstance* self = Instance_Find(kFirstInstanceId + 1);
   ASSERT_NE(self, nullptr);
   const std::string url = server.Url("/strip.png");
-  RValue args[6];
-  RValue_InitString(&args[0], url.c_str());
-  const double numbers[] = {3, 0, 0, 1, 2};
-  for (int i = 0; i < 5; ++i) args[i + 1] = MakeReal(numbers[i]);
-  int32_t spriteAdd = -1;
-  ASSERT_TRUE(Function_Find("sprite_add", &spriteAdd));
-  RValue result = MakeUndefined();
-  RValue* pointers[6] = {&args[0], &args[1], &args[2], &args[3], &args[4], &args[5]};
-  VXCallBuiltin(self, self, &result, 6, spriteAdd, pointers);
-  ASSERT_EQ(result.Kind(), KIND_REAL);
-  const double sprite = result.real;
+  const double sprite = CallThroughBridge(self, "sprite_add", {url, 3, 0, 0, 1, 2});
   EXPECT_EQ(sprite, 1) << "the new index, at the end of the list, at once";
   EXPECT_EQ(CallBuiltin("sprite_exists", {sprite}, self), 1);
   EXPECT_EQ(CallBuiltin("sprite_get_number", {sprite}, self), 0) << "no image until the data arrives";
@@ -220,19 +241,7 @@ TEST_F(ProgramResources, AnImageByAddressComesInAsynchronouslyWithItsEvent) {
 
   // A package sprite replaced by address: 0 at once, and the sprite keeps
   // the name it is found by when the data arrives.
-  int32_t spriteReplace = -1;
-  ASSERT_TRUE(Function_Find("sprite_replace", &spriteReplace));
-  RValue replaceArgs[7];
-  replaceArgs[0] = MakeReal(0);
-  RValue_InitString(&replaceArgs[1], url.c_str());
-  const double replaceNumbers[] = {3, 0, 0, 0, 0};
-  for (int i = 0; i < 5; ++i) replaceArgs[i + 2] = MakeReal(replaceNumbers[i]);
-  RValue* replacePointers[7];
-  for (int i = 0; i < 7; ++i) replacePointers[i] = &replaceArgs[i];
-  RValue replaced = MakeUndefined();
-  VXCallBuiltin(self, self, &replaced, 7, spriteReplace, replacePointers);
-  ASSERT_EQ(replaced.Kind(), KIND_REAL);
-  EXPECT_EQ(replaced.real, 0) << "an address loads later";
+  EXPECT_EQ(CallThroughBridge(self, "sprite_replace", {0, url, 3, 0, 0, 0, 0}), 0) << "an address loads later";
   ASSERT_TRUE(TickUntil([] { return g_loaded.size() >= 2; })) << "no Image Loaded event for the replace";
   EXPECT_EQ(g_loaded[1].id, 0);
   EXPECT_EQ(CallBuiltin("sprite_get_number", {0}, self), 3);
@@ -241,8 +250,6 @@ TEST_F(ProgramResources, AnImageByAddressComesInAsynchronouslyWithItsEvent) {
   EXPECT_EQ(square->name, "spr_square");
   EXPECT_EQ(square->index, 0);
   EXPECT_EQ(Asset_GetIndex("spr_square"), 0);
-  for (RValue& a : replaceArgs) RValue_Release(&a);
-  for (RValue& a : args) RValue_Release(&a);
 }
 
 TEST_F(ProgramResources, DataThatIsNoImageLeavesTheResourceEmptyAndStillEndsInTheEvent) {
@@ -252,17 +259,7 @@ TEST_F(ProgramResources, DataThatIsNoImageLeavesTheResourceEmptyAndStillEndsInTh
   CInstance* self = Instance_Find(kFirstInstanceId + 1);
   ASSERT_NE(self, nullptr);
   const std::string url = server.Url("/junk");
-  RValue args[3];
-  RValue_InitString(&args[0], url.c_str());
-  args[1] = MakeReal(0);
-  args[2] = MakeReal(0);
-  int32_t backgroundAdd = -1;
-  ASSERT_TRUE(Function_Find("background_add", &backgroundAdd));
-  RValue result = MakeUndefined();
-  RValue* pointers[3] = {&args[0], &args[1], &args[2]};
-  VXCallBuiltin(self, self, &result, 3, backgroundAdd, pointers);
-  ASSERT_EQ(result.Kind(), KIND_REAL);
-  const double background = result.real;
+  const double background = CallThroughBridge(self, "background_add", {url, 0, 0});
   EXPECT_EQ(CallBuiltin("background_exists", {background}, self), 1);
 
   CaptureConsole log;
@@ -276,10 +273,8 @@ TEST_F(ProgramResources, DataThatIsNoImageLeavesTheResourceEmptyAndStillEndsInTh
   EXPECT_EQ(g_loaded[0].status, 0) << "data came";
   EXPECT_EQ(CallBuiltin("background_get_width", {background}, self), 0) << "the background stays empty";
   EXPECT_TRUE(log.Has("Failed to decode data in Sprite_Add " + url + "\n")) << log.text;
-  for (RValue& a : args) RValue_Release(&a);
 }
 
-// A reported error is what error_last reads, and error_occurred turns 1.
 // A reply without data: nothing to decode, the event's status is -1 and the
 // sprite stays empty.
 TEST_F(ProgramResources, AReplyWithoutDataEndsInTheEventWithStatusMinusOne) {
@@ -289,16 +284,7 @@ TEST_F(ProgramResources, AReplyWithoutDataEndsInTheEventWithStatusMinusOne) {
   CInstance* self = Instance_Find(kFirstInstanceId + 1);
   ASSERT_NE(self, nullptr);
   const std::string url = server.Url("/empty.png");
-  RValue args[6];
-  RValue_InitString(&args[0], url.c_str());
-  for (int i = 1; i < 6; ++i) args[i] = MakeReal(i == 1 ? 1 : 0);
-  int32_t spriteAdd = -1;
-  ASSERT_TRUE(Function_Find("sprite_add", &spriteAdd));
-  RValue result = MakeUndefined();
-  RValue* pointers[6] = {&args[0], &args[1], &args[2], &args[3], &args[4], &args[5]};
-  VXCallBuiltin(self, self, &result, 6, spriteAdd, pointers);
-  ASSERT_EQ(result.Kind(), KIND_REAL);
-  const double sprite = result.real;
+  const double sprite = CallThroughBridge(self, "sprite_add", {url, 1, 0, 0, 0, 0});
 
   CaptureConsole log;
   tagIConsole* const debug = g_Console.debug;
@@ -312,9 +298,9 @@ TEST_F(ProgramResources, AReplyWithoutDataEndsInTheEventWithStatusMinusOne) {
   EXPECT_EQ(CallBuiltin("sprite_exists", {sprite}, self), 1);
   EXPECT_EQ(CallBuiltin("sprite_get_number", {sprite}, self), 0) << "the sprite stays empty";
   EXPECT_TRUE(log.Has("Failed to decode data in Sprite_Add " + url + "\n")) << log.text;
-  for (RValue& a : args) RValue_Release(&a);
 }
 
+// A reported error is what error_last reads, and error_occurred turns 1.
 TEST_F(ProgramResources, AReportedErrorIsReadByErrorLastAndErrorOccurred) {
   StartProgram(LoaderGame(), &g_descriptor);
   CInstance* self = Instance_Find(kFirstInstanceId + 1);
