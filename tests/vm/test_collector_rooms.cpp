@@ -131,6 +131,7 @@ TEST_F(CollectorOnRooms, ACollectionAllocatesOnlyItsMarkArray) {
   g_counting = false;
   EXPECT_EQ(g_allocations, 1);
   EXPECT_FALSE(GC_Collect(link));
+  EndGame();  // its last collection frees the chain with the instance gone
 }
 
 }  // namespace
