@@ -182,6 +182,16 @@ bool TickUntil(Done done) {
   return true;
 }
 
+// Ticks the program until the first Image Loaded event, with the debug
+// console captured into `log` meanwhile.
+bool TickUntilAnImageLoads(CaptureConsole* log) {
+  tagIConsole* const debug = g_Console.debug;
+  g_Console.debug = log;
+  const bool ended = TickUntil([] { return !g_loaded.empty(); });
+  g_Console.debug = debug;
+  return ended;
+}
+
 // One argument of a built-in call: a number, or a text.
 struct Arg {
   Arg(double n) : number(n) {}  // NOLINT(google-explicit-constructor): a list of mixed arguments reads as a call
@@ -263,11 +273,7 @@ TEST_F(ProgramResources, DataThatIsNoImageLeavesTheResourceEmptyAndStillEndsInTh
   EXPECT_EQ(CallBuiltin("background_exists", {background}, self), 1);
 
   CaptureConsole log;
-  tagIConsole* const debug = g_Console.debug;
-  g_Console.debug = &log;
-  const bool ended = TickUntil([] { return !g_loaded.empty(); });
-  g_Console.debug = debug;
-  ASSERT_TRUE(ended) << "no Image Loaded event";
+  ASSERT_TRUE(TickUntilAnImageLoads(&log)) << "no Image Loaded event";
   EXPECT_EQ(g_loaded[0].id, background);
   EXPECT_EQ(g_loaded[0].httpStatus, 200);
   EXPECT_EQ(g_loaded[0].status, 0) << "data came";
@@ -287,11 +293,7 @@ TEST_F(ProgramResources, AReplyWithoutDataEndsInTheEventWithStatusMinusOne) {
   const double sprite = CallThroughBridge(self, "sprite_add", {url, 1, 0, 0, 0, 0});
 
   CaptureConsole log;
-  tagIConsole* const debug = g_Console.debug;
-  g_Console.debug = &log;
-  const bool ended = TickUntil([] { return !g_loaded.empty(); });
-  g_Console.debug = debug;
-  ASSERT_TRUE(ended) << "no Image Loaded event";
+  ASSERT_TRUE(TickUntilAnImageLoads(&log)) << "no Image Loaded event";
   EXPECT_EQ(g_loaded[0].id, sprite);
   EXPECT_EQ(g_loaded[0].httpStatus, 200);
   EXPECT_EQ(g_loaded[0].status, -1) << "no data came";
