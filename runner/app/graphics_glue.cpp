@@ -59,8 +59,32 @@ void ApplyDisplaySwitches() {
 
 }  // namespace
 
+DisplayModeRequest Runner_DisplayModeRequest(const package::Options& options) {
+  DisplayModeRequest r;
+  if (!options.Switch(package::kOptChangeDisplayMode)) return r;
+  r.asked = true;
+  static constexpr int32_t kBits[] = {16, 32};  // codes 1, 2
+  static constexpr int32_t kSizes[][2] = {{320, 240},  {640, 480},   {800, 600},
+                                          {1024, 768}, {1280, 1024}, {1600, 1200}};  // codes 1-6
+  static constexpr int32_t kHertz[] = {60, 70, 85, 100, 120};                        // codes 1-5
+  if (options.colourDepth >= 1 && options.colourDepth <= std::size(kBits)) r.bits = kBits[options.colourDepth - 1];
+  if (options.resolution >= 1 && options.resolution <= std::size(kSizes)) {
+    r.width = kSizes[options.resolution - 1][0];
+    r.height = kSizes[options.resolution - 1][1];
+  }
+  if (options.frequency >= 1 && options.frequency <= std::size(kHertz)) r.frequency = kHertz[options.frequency - 1];
+  return r;
+}
+
 bool Runner_InitGraphics(int width, int height, uint32_t headerFlags, std::string* error) {
   ApplyDisplaySwitches();
+  // The package may ask for a display mode of its own before the device is
+  // made; the platform layer refuses to change the desktop's mode, and the
+  // game goes on in the mode it found, as it does when a mode is refused.
+  if (const package::Package* pkg = CurrentPackage()) {
+    const DisplayModeRequest mode = Runner_DisplayModeRequest(pkg->game().options);
+    if (mode.asked) GR_Display_SetAll(mode.width, mode.height, mode.frequency, mode.bits);
+  }
   g_GfxProcess.backend = Headless() ? platform::gfx::Backend::Recording : platform::gfx::Backend::Window;
   if (!Headless() && !g_GfxProcess.windowState.main) {
     if (error) *error = "the game window does not exist";

@@ -9,6 +9,19 @@
 
 struct GraphicsLife;
 struct GraphicsWindowInput;
+namespace package {
+struct Options;
+}
+
+// The display mode a package's options ask for at start-up: the colour depth,
+// resolution and frequency codes translated, -1 for a code that names no
+// value (that setting stays as it is). `asked` is false when the options ask
+// for no change of mode.
+struct DisplayModeRequest {
+  bool asked = false;
+  int32_t width = -1, height = -1, frequency = -1, bits = -1;
+};
+DisplayModeRequest Runner_DisplayModeRequest(const package::Options& options);
 
 // Starts the device for the game window; false with a reason. Headless runs
 // use the recording device (every draw is run and recorded, nothing is

@@ -10,6 +10,7 @@
 #include "runner/app/graphics_glue.h"
 #include "runner/core/graphics_interface.h"
 #include "runner/gfx/batch.h"
+#include "runner/package/package.h"
 #include "runner/shell/command_line.h"
 #include "runner/world/instance_vars.h"
 #include "tests/gfx/image_fixtures.h"
@@ -20,6 +21,35 @@ namespace pg = platform::gfx;
 namespace {
 
 using SplashDrawing = gfxtest::TextureTest;
+
+// The options' display-mode codes as the mode they ask for; a code that names
+// no value leaves that setting alone (-1).
+TEST(DisplayMode, TheOptionsCodesTranslateToTheModeTheyAskFor) {
+  struct Case {
+    uint32_t depth, resolution, frequency;
+    DisplayModeRequest want;
+  };
+  const Case cases[] = {
+      {1, 1, 1, {true, 320, 240, 60, 16}},    {2, 2, 2, {true, 640, 480, 70, 32}},
+      {0, 3, 3, {true, 800, 600, 85, -1}},    {3, 4, 4, {true, 1024, 768, 100, -1}},
+      {1, 5, 5, {true, 1280, 1024, 120, 16}}, {2, 6, 6, {true, 1600, 1200, -1, 32}},
+      {9, 7, 0, {true, -1, -1, -1, -1}},
+  };
+  for (const Case& c : cases) {
+    package::Options o;
+    o.SetSwitch(package::kOptChangeDisplayMode, true);
+    o.colourDepth = c.depth, o.resolution = c.resolution, o.frequency = c.frequency;
+    const DisplayModeRequest r = Runner_DisplayModeRequest(o);
+    EXPECT_TRUE(r.asked);
+    EXPECT_EQ(r.width, c.want.width) << c.resolution;
+    EXPECT_EQ(r.height, c.want.height) << c.resolution;
+    EXPECT_EQ(r.frequency, c.want.frequency) << c.frequency;
+    EXPECT_EQ(r.bits, c.want.bits) << c.depth;
+  }
+  package::Options unasked;
+  unasked.colourDepth = 1, unasked.resolution = 1, unasked.frequency = 1;
+  EXPECT_FALSE(Runner_DisplayModeRequest(unasked).asked);
+}
 
 TEST_F(SplashDrawing, ImageFillsTheWindowKeepingItsAspect) {
   fixtures::PngRecipe wide;  // 2 x 1: red, blue
