@@ -97,6 +97,11 @@ const TreeCase kRefusals[] = {
      "its own parent"},
     {"GameNameLeavesTheSaveFolder", {{"game.json", R"({ "name": "../evil" })"}}, "game.json", "name", "save folder"},
     {"SteamFlag", {{"game.json", R"({ "name": "t", "info_flags": 4096 })"}}, "game.json", "info_flags", "0x1000"},
+    {"SwitchWordNotHex",
+     {{"game.json", R"({ "name": "t", "options": { "switch_word": "12" } })"}},
+     "game.json",
+     "options.switch_word",
+     "hex"},
     {"RoomOrderNamesAMissingRoom",
      {{"game.json", R"({ "name": "t", "room_order": ["rm", "rm_gone"] })"}},
      "game.json",
@@ -160,6 +165,32 @@ const TreeCase kRefusals[] = {
 
 INSTANTIATE_TEST_SUITE_P(Package, TreeRefused, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The options chunk carries the tree's whole switch word, the named switches
+// over it, and a set word 14 as the byte 255.
+TEST(TreeBuilder, TheOptionsChunkHoldsTheSwitchWordAndWordFourteen) {
+  fs::path tree = WriteTree("options", {{"game.json", R"({ "name": "t", "options": {
+      "switch_word": "0x00CC7A36", "word_14": true, "show_cursor": false } })"}});
+  packer::PackResult packed = packer::PackTree(tree, Table());
+  ASSERT_TRUE(packed.ok()) << packed.error->Text();
+  const std::vector<uint8_t>& b = packed.bytes;
+  auto le32 = [&](size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+  };
+  size_t body = 0;
+  for (size_t at = 8; at + 8 <= b.size(); at += 8 + le32(at + 4)) {
+    if (std::memcmp(&b[at], "OPTN", 4) == 0) body = at + 8;
+  }
+  ASSERT_NE(body, 0u) << "no OPTN chunk";
+  ASSERT_LE(body + 64, b.size());
+  EXPECT_EQ(le32(body + 2 * 4), 0x00CC7A36u & ~(1u << package::kOptShowCursor));
+  EXPECT_EQ(le32(body + 14 * 4), 255u);
+
+  ScopedCapture capture;
+  package::LoadResult r = package::LoadPackage(packed.bytes);
+  ASSERT_TRUE(r.ok()) << r.error.fault;
+  EXPECT_TRUE(r.package->game().options.word14);
+}
 
 TEST(TreeBuilder, SvgFramesAreRasterisedAtTheirSize) {
   fs::path tree = WriteTree("svg", {{"sprites/a.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="6">

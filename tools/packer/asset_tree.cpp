@@ -1115,6 +1115,14 @@ class Builder {
     o.windowColour = 0;
     if (j.Has("options")) {
       Json op = j.Object("options");
+      // The whole switch word first, numbered switches and all; the named
+      // switches below then set or clear their own bits over it.
+      if (auto word = op.OptStr("switch_word")) {
+        const bool hex = word->size() > 2 && word->size() <= 10 && word->compare(0, 2, "0x") == 0 &&
+                         word->find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos;
+        if (!hex) op.Fail("switch_word", "expected a 32-bit word in hex, \"0x...\"");
+        o.switches = uint32_t(std::stoul(word->substr(2), nullptr, 16));
+      }
       static const std::pair<const char*, int> kSwitches[] = {{"start_full_screen", kOptStartFullScreen},
                                                               {"new_audio", kOptNewAudio},
                                                               {"show_cursor", kOptShowCursor},
@@ -1124,6 +1132,7 @@ class Builder {
                                                               {"abort_on_every_error", kOptAbortOnEveryError},
                                                               {"unset_variable_is_error", kOptUnsetVariableIsError}};
       for (auto [key, bit] : kSwitches) o.SetSwitch(bit, op.Bool(key, o.Switch(bit)));
+      o.word14 = op.Bool("word_14", o.word14);
       o.scale = op.I32("scale", o.scale);
       o.windowColour = Colour(op, "window_colour", o.windowColour);
       if (op.Has("constants")) {

@@ -142,7 +142,7 @@ void WriteOptions(Out& o, const Options& op) {
   o.U32(op.colourDepth), o.U32(op.resolution), o.U32(op.frequency);
   o.U32(op.word9), o.U32(op.word10), o.U32(0), o.U32(0);
   o.Str(op.loadingImage);
-  o.Bool(op.word14);
+  o.U32(op.word14 ? 255u : 0u);  // a set word 14 is stored as 255; the reader takes any non-zero value
   o.U32(uint32_t(op.constants.size()));
   for (const Constant& k : op.constants) o.Str(k.name), o.OptStr(k.value);
 }
