@@ -14,22 +14,10 @@
 
 #include "runner/core/console.h"
 #include "runner/package/package.h"
+#include "tests/support/capture_console.h"
 #include "tools/packer/asset_tree.h"
 
 namespace pkgtest {
-
-class CaptureConsole : public tagIConsole {
- public:
-  void Output(const char* format, ...) override __attribute__((format(printf, 2, 3))) {
-    char buf[kConsoleLineMax];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    text += buf;
-  }
-  std::string text;
-};
 
 // Installs a capturing debug console for the life of the object.
 struct ScopedCapture {

@@ -19,20 +19,8 @@
 #include "runner/net/async_requests.h"
 #include "runner/services/steam.h"
 #include "tests/shell/builtin_call.h"
+#include "tests/support/capture_console.h"
 #include "tests/support/temp_save_area.h"
-
-class CaptureConsole : public tagIConsole {
- public:
-  void Output(const char* format, ...) override {
-    char line[4096];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(line, sizeof line, format, ap);
-    va_end(ap);
-    text += line;
-  }
-  std::string text;
-};
 
 // One value of an event map, as text: reals as integers when whole, int64 as
 // "i64:<n>", strings as themselves, a list as "list:<size>".
