@@ -520,7 +520,9 @@ int32_t vxSocket::ConnectStep() {
         }
         return 0;
       }
-      // Anything else waits, but never past the connect time-out.
+      // Anything else waits, but never past the connect time-out: a peer that
+      // sends more than the confirmation at once would otherwise hold the
+      // connect open for good, with no result ever raised for it.
       return expired ? 0 : 1;
     }
     default: return 1;

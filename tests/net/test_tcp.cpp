@@ -664,3 +664,54 @@ TEST_F(Tcp, BlockingConnectThatNeverCompletesReportsTheTimeOut) {
   EXPECT_EQ(r, pn::kErrTimedOut);
   EXPECT_EQ(Socket_Slot(client)->socket->handle, pn::kInvalidHandle);
 }
+
+// The blocking connect against a peer of the test that greets and confirms
+// as told: 0 with the right words, -1 and a closed socket with a greeting cut
+// short or spelled otherwise or a confirmation with another size word (the
+// answer is sent only after the right greeting).
+TEST_F(Tcp, BlockingConnectTakesOnlyTheExactGreetingAndConfirmation) {
+  const std::vector<uint8_t> greeting(kGreeting, kGreeting + kGreetingSize);
+  std::vector<uint8_t> misspelt = greeting;
+  misspelt[3] = 'a';
+  std::vector<uint8_t> confirm(kConfirmSize);
+  Net_WriteU32(confirm.data(), kServerWord1);
+  Net_WriteU32(confirm.data() + 4, kServerWord2);
+  Net_WriteU32(confirm.data() + 8, kConfirmSize);
+  std::vector<uint8_t> otherSize = confirm;
+  otherSize[8] = kAnswerSize;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> greeting, confirmation;
+    double result;
+    size_t answer;
+  } cases[] = {
+      {"right words", greeting, confirm, 0, kAnswerSize},
+      {"greeting cut short", {greeting.begin(), greeting.end() - 1}, {}, -1, 0},
+      {"greeting spelt otherwise", misspelt, {}, -1, 0},
+      {"confirmation with another size", greeting, otherSize, -1, kAnswerSize},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t port = 0;
+    pn::Handle listener = PeerListen(&port);
+    std::vector<uint8_t> answer;
+    std::thread peer([&] {
+      pn::Handle h = PeerAccept(listener);
+      PeerSend(h, c.greeting);
+      answer = ReadAll(h, kAnswerSize, c.answer ? 1000 : 200);
+      if (!c.confirmation.empty()) PeerSend(h, c.confirmation);
+      ReadAll(h, 1, 200);  // until the client closes, or a while
+      pn::Close(h);
+    });
+    const int32_t client = static_cast<int32_t>(Call(F_NetworkCreateSocket, {0}));
+    EXPECT_EQ(Call(F_NetworkConnect, {client, "127.0.0.1", port}), c.result);
+    peer.join();
+    EXPECT_EQ(answer.size(), c.answer);
+    if (c.answer) {
+      EXPECT_EQ(answer, Answer());
+    }
+    EXPECT_EQ(Socket_Slot(client)->socket->handle == pn::kInvalidHandle, c.result != 0);
+    Call(F_NetworkDestroy, {client});
+    pn::Close(listener);
+  }
+}
