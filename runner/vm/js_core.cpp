@@ -827,17 +827,18 @@ uint32_t ModuloUint32(double d) { return static_cast<uint32_t>(static_cast<uint6
 
 }  // namespace
 
+// A failed number conversion leaves *out as the caller had it.
 int ToInt32(int32_t* out, const RValue* in) {
   double d = 0;
   const int status = ToNumber(&d, in);
-  *out = static_cast<int32_t>(ModuloUint32(d));
+  if (status == 0) *out = static_cast<int32_t>(ModuloUint32(d));
   return status;
 }
 
 int ToUint32(uint32_t* out, const RValue* in) {
   double d = 0;
   const int status = ToNumber(&d, in);
-  *out = ModuloUint32(d);
+  if (status == 0) *out = ModuloUint32(d);
   return status;
 }
 
@@ -1223,12 +1224,12 @@ int RelationalCompare(RValue* r, const RValue* x, const RValue* y, bool leftFirs
       // (compared as unsigned bytes by char_traits<char>).
       const char* a = RValue_GetText(&px);
       const char* b = RValue_GetText(&py);
-      *r = MakeBool(std::string(a ? a : "") < std::string(b ? b : ""));
+      *r = MakeReal(std::string(a ? a : "") < std::string(b ? b : "") ? 1.0 : 0.0);
     } else {
       double a = 0, b = 0;
       ToNumber(&a, &px);
       ToNumber(&b, &py);
-      *r = std::isnan(a) || std::isnan(b) ? MakeUndefined() : MakeBool(a < b);
+      *r = std::isnan(a) || std::isnan(b) ? MakeUndefined() : MakeReal(a < b ? 1.0 : 0.0);
     }
   }
   RValue_Free(&px);

@@ -908,6 +908,9 @@ void ThrowToHandler() {
   g_Call.vmArgBase = currentArgBase;
   g_Call.vmArgCount = currentArgCount;
   if (found) return;
+  // No handler: the throw ends with its report. Left in flight, it would be
+  // passed on again by the end of any later finally block (a run that goes
+  // on after the error, as under the debugger), reporting a stale value.
   g_VMGame.exception.handlerContext = nullptr;
   g_VMProcess.throwInFlight = false;
   // The report names the value through its own toString, which may throw in

@@ -4256,7 +4256,7 @@ TEST_F(ObjectModel, ComparisonsAndIntegerConversionsFollowTheirRules) {
       if (c.less < 0) {
         EXPECT_EQ(r.Kind(), KIND_UNDEFINED);
       } else {
-        EXPECT_NE(r.Kind(), KIND_UNDEFINED);
+        EXPECT_EQ(r.Kind(), KIND_REAL);
         EXPECT_EQ(r.real, c.less);
       }
     }
@@ -4288,6 +4288,13 @@ TEST_F(ObjectModel, ComparisonsAndIntegerConversionsFollowTheirRules) {
         [&] { EXPECT_EQ(c.equality ? AbstractEquality(&r, &x, &y) : RelationalCompare(&r, &x, &y, true), 1); });
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
   }
+  // A number conversion that fails leaves the integer where it was.
+  int32_t keptInt = 7;
+  uint32_t keptUint = 7;
+  EXPECT_EQ(ToInt32(&keptInt, &noPrimitive), 1);
+  EXPECT_EQ(ToUint32(&keptUint, &noPrimitive), 1);
+  EXPECT_EQ(keptInt, 7);
+  EXPECT_EQ(keptUint, 7u);
   const struct {
     double in;
     int32_t int32;

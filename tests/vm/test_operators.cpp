@@ -821,6 +821,14 @@ TEST_F(ScriptComparisons, KindsSevenToFifteen) {
   Check("own in object", Set(11, V, V), Vv(Str("own")), Vv(js::ObjectValue(object)), B, BoolKind(1));
   Check("inherited in object", Set(11, V, V), Vv(Str("inherited")), Vv(js::ObjectValue(object)), B, BoolKind(1));
   Check("missing in object", Set(11, V, V), Vv(Str("missing")), Vv(js::ObjectValue(object)), B, BoolKind(0));
+  // An array holds the indices below its length: one at or past it is not
+  // in the array, though reading it gives undefined.
+  VXObjectBase* pair = js::NewArray(0);
+  for (const RValue& v : {MakeUndefined(), MakeReal(2)}) js::ArraySet(pair, js::ArrayLength(pair), &v);
+  Check("0 in pair", Set(11, V, D), Dv(0), Vv(js::ObjectValue(pair)), B, BoolKind(1));
+  Check("1 in pair", Set(11, V, D), Dv(1), Vv(js::ObjectValue(pair)), B, BoolKind(1));
+  Check("2 in pair", Set(11, V, D), Dv(2), Vv(js::ObjectValue(pair)), B, BoolKind(0));
+  Check("length in pair", Set(11, V, V), Vv(Str("length")), Vv(js::ObjectValue(pair)), B, BoolKind(1));
   Check("key in 5", Set(11, D, V), Vv(Str("own")), Dv(5), B,
         Error(Unhandled("TypeError: right-hand side of in operator must be an object").c_str()));
   // A key with no primitive value (its valueOf and toString are no

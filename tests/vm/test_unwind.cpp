@@ -530,6 +530,14 @@ TEST_F(Unwind, FinallyBlocksPassTheThrowOnAndFinishedCatchesEndIt) {
   RValue_Release(&r);
   EXPECT_EQ(OnlyError(), "Unable to find a handler for exception 42");
   Errors().clear();
+  // The reported throw is over: a finally block's end in a later run has
+  // nothing to pass on.
+  Asm later;
+  later.Call(fFinishFinally, 0).PopZ(V);
+  r = Run(later);
+  RValue_Release(&r);
+  EXPECT_TRUE(Errors().empty()) << OnlyError();
+  Errors().clear();
 }
 
 // The try record a throw lands at is used up there: the catch block does not
