@@ -1,6 +1,8 @@
 // The debugger's reply records: value encodings, count-first lists, paging
 // of data structures, arrays and buffers, element writes, batches, watches
 // and the state report, run in-process through ProcessDebugPacket.
+#include <malloc.h>
+
 #include <bit>
 #include <cmath>
 #include <set>
@@ -421,6 +423,26 @@ TEST_F(DebuggerCommands, StatusFlagsSetProfilingAndPacingUntilTheNextStatus) {
   EXPECT_TRUE(Pacing_SleepEnabled());
   EXPECT_FALSE(g_Profiler.enabled());
   g_Profiler.Free();
+}
+
+// The memory figure of a status leaves out the reply buffer whole (the
+// 131072 bytes it starts with), not only what the reply has written so far.
+TEST_F(DebuggerCommands, TheMemoryFigureLeavesOutTheWholeReplyBuffer) {
+  const Req status = Req(1).U32(1).S32(0);
+  Process(status);  // the reply buffer exists before the heap is read
+  const struct mallinfo2 m = mallinfo2();
+  DebugReader r = ReplyReader(Process(status), 1);
+  r.U32();  // paused
+  r.U32();  // echo
+  r.S32();  // average frame rate
+  const int64_t figure = r.U32();
+  ASSERT_FALSE(r.Failed());
+  const int64_t held = int64_t{Debug_LastReply().Capacity()} + Debug_CaptureCapacity();
+  ASSERT_GE(Debug_LastReply().Capacity(), 131072u);
+  const int64_t used = static_cast<int64_t>(m.uordblks + m.hblkhd);
+  // Under an allocator that keeps its own books the heap reads as empty.
+  const int64_t expected = used > held ? used - held : 0;
+  EXPECT_NEAR(static_cast<double>(figure), static_cast<double>(expected), 4096.0);
 }
 
 TEST_F(DebuggerCommands, BatchAnswersKnownCommandsAndEchoesOthersAlone) {
