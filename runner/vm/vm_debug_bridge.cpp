@@ -9,6 +9,7 @@
 #include "runner/core/function_table.h"
 #include "runner/core/instance_directory.h"
 #include "runner/core/variables.h"
+#include "runner/shell/command_line.h"
 #include "runner/vm/bytecode.h"
 #include "runner/vm/debugger_wire.h"
 #include "runner/vm/js_runtime.h"
@@ -179,8 +180,12 @@ bool EvaluateWatch(const std::vector<uint8_t>& bytes, const std::vector<std::str
   const VMContext* running = g_VMProcess.call.context;
   CInstance* const self = running ? running->self : TakeWatchInstance();
   CInstance* const other = running ? running->other : self;
+  // A watch's errors are not the game's: runtime errors only stop it, and a
+  // built-in that reports an error through the error form shows none.
   const bool savedSuppress = g_ErrorState.suppress;
+  const bool savedShowForm = g_Options.showErrorForm;
   g_ErrorState.suppress = true;
+  g_Options.showErrorForm = false;
   g_ErrorState.failed = false;
   VM_SetDebugStrings(table.data(), static_cast<int32_t>(table.size()));
   // A watch that leaves no value answers 0.
@@ -199,6 +204,7 @@ bool EvaluateWatch(const std::vector<uint8_t>& bytes, const std::vector<std::str
   const bool failed = g_ErrorState.failed;
   g_ErrorState.failed = false;
   g_ErrorState.suppress = savedSuppress;
+  g_Options.showErrorForm = savedShowForm;
   if (failed) RValue_Release(result);
   return !failed;
 }

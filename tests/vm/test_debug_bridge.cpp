@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "runner/shell/command_line.h"
+#include "runner/shell/error_report.h"
+#include "runner/shell/shell_lifetime.h"
 #include "runner/vm/bytecode.h"
 #include "runner/vm/debugger.h"
 #include "runner/vm/debugger_wire.h"
@@ -164,6 +167,33 @@ TEST_F(DebugBridge, WatchCodeRunsOnlyWhenVerifiedAndItsErrorsStayLocal) {
   EXPECT_EQ(hooks.functionId("t_look"), fLook);
   EXPECT_EQ(hooks.functionId("no_such_function"), -1);
   EXPECT_EQ(hooks.variableId("hp"), Code_Variable_GetId("hp"));
+}
+
+// A watch that calls a built-in reporting an error through the error form
+// (a non-fatal one, as show_error(text, false)) opens no form, and the
+// setting is as it was afterwards.
+int g_formsShown = 0;
+int CountForm(const std::string&, bool) { return ++g_formsShown, 0; }
+BUILTIN_ROUTINE(TShowError) { Error_Show("an error a watch raised", false); }
+
+TEST_F(DebugBridge, AWatchOpensNoErrorForm) {
+  Function_Add("t_show_error", TShowError, 0, false);
+  int32_t showError = -1;
+  ASSERT_TRUE(Function_Find("t_show_error", &showError));
+  const ErrorFormRunnerFn savedRunner = g_ShellProcess.formRunner;
+  g_ShellProcess.formRunner = CountForm;
+  g_formsShown = 0;
+  Asm a;
+  a.Call(showError, 0).Ret(V);
+  RValue out = MakeUnset();
+  VM_DebuggerHooks().evaluateWatch(a.Finish(), {}, &out);
+  RValue_Release(&out);
+  EXPECT_EQ(g_formsShown, 0);
+  EXPECT_TRUE(g_Options.showErrorForm);
+  // Outside a watch the same call shows the form.
+  Error_Show("an error the game raised", false);
+  EXPECT_EQ(g_formsShown, 1);
+  g_ShellProcess.formRunner = savedRunner;
 }
 
 // A watch is code from the network: one that never ends is stopped by its
