@@ -1,5 +1,6 @@
 #include "runner/vm/vm_debug_bridge.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -71,8 +72,12 @@ void WriteArguments(DebugWriter& out, int32_t count, const uint8_t* base) {
   }
 }
 
+// One entry per local variable of the game (the variable chunk's count, as
+// the debugger has their names), never past the slots the locals object has:
+// a script called from bytecode gets its code's own count, which may be fewer.
 void WriteLocals(DebugWriter& out, const VXObjectBase* locals, bool asked) {
-  Debug_WriteSlots(out, locals ? locals->slots : nullptr, asked, 200000, locals ? locals->slotCount : 0);
+  const int32_t count = locals ? std::min(VM_DefaultLocalsCount(), locals->slotCount) : 0;
+  Debug_WriteSlots(out, locals ? locals->slots : nullptr, asked, 200000, count);
 }
 
 bool Running() { return g_VMProcess.call.context != nullptr; }

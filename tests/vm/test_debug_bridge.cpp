@@ -44,6 +44,15 @@ struct Seen {
 };
 Seen g_seen;
 
+// The running code's part of the paused report with its locals asked for.
+std::vector<uint8_t> g_runningCode;
+BUILTIN_ROUTINE(TLocals) {
+  (void)result, (void)self, (void)other, (void)argc, (void)args;
+  DebugWriter out;
+  VM_DebuggerHooks().writeRunningCode(out, 16);
+  g_runningCode.assign(out.Data(), out.Data() + out.Position());
+}
+
 BUILTIN_ROUTINE(TLook) {
   (void)result, (void)self, (void)other, (void)argc, (void)args;
   const DebugInterpreterHooks hooks = VM_DebuggerHooks();
@@ -144,6 +153,51 @@ TEST_F(DebugBridge, CallStackAndErrorFramesNameEveryCallerInnermostFirst) {
 
   std::vector<ErrorStackFrame> none;
   EXPECT_FALSE(VM_ErrorStack(&none)) << "no bytecode runs now";
+  scripts.clear();
+}
+
+// The locals the debugger is shown are the game's local variables (the
+// variable chunk's count, which the names it was sent cover), never more
+// than the locals object holds: a script called from bytecode has its own
+// code's count of slots.
+TEST_F(DebugBridge, TheLocalsShownAreTheGamesLocalVariablesWithinTheSlots) {
+  Function_Add("t_locals", TLocals, 0, false);
+  int32_t fLocals = -1;
+  ASSERT_TRUE(Function_Find("t_locals", &fLocals));
+  Asm inner;  // four slots of its own: locals 1 and 3 assigned
+  inner.PushD(5).Conv(D, V).PopSel(-7, 1).PushD(9).Conv(D, V).PopSel(-7, 3);
+  inner.Call(fLocals, 0).PopZ(V).PushD(0).Conv(D, V).Ret(V);
+  scripts.push_back(LoadedCode(inner, "scr_inner", 0));
+  Asm outer;
+  outer.Call(kVarBase + 0, 0).PopZ(V);
+  auto code = LoadedCode(outer, "ksc_Object_obj_test_Create_0", 1);
+  const int32_t savedCount = VM_DefaultLocalsCount();
+  struct Case {
+    int32_t gameLocals;
+    std::vector<int32_t> ids;
+  };
+  for (const Case& c : {Case{2, {200001}}, Case{4, {200001, 200003}}, Case{6, {200001, 200003}}}) {
+    SCOPED_TRACE(c.gameLocals);
+    VM_SetDefaultLocalsCount(c.gameLocals);
+    g_runningCode.clear();
+    RValue result = MakeUnset();
+    VM::Exec(code.get(), self.AsInstance(), other.AsInstance(), &result, nullptr, 0, nullptr, 0, nullptr);
+    RValue_Release(&result);
+    DebugReader in(g_runningCode.data(), g_runningCode.size());
+    in.U64();  // code reference
+    in.U32();  // position
+    in.U32();  // self
+    in.U32();  // other
+    ASSERT_EQ(in.U32(), c.ids.size());
+    for (const int32_t id : c.ids) {
+      EXPECT_EQ(in.S32(), id);
+      EXPECT_EQ(in.U32(), static_cast<uint32_t>(KIND_REAL));
+      EXPECT_EQ(in.F64(), id == 200001 ? 5 : 9);
+    }
+    EXPECT_EQ(in.U32(), 0u) << "no self record asked for";
+    EXPECT_FALSE(in.Failed());
+  }
+  VM_SetDefaultLocalsCount(savedCount);
   scripts.clear();
 }
 
