@@ -206,6 +206,8 @@ bool EvaluateWatch(const std::vector<uint8_t>& bytes, const std::vector<std::str
   // instance never enters the room's lists.
   if (!running) Pending_Forget(self);
   VM_SetDebugStrings(nullptr, 0);
+  // The watch's failure is its own: it is not left raised for the code the
+  // watch ran beside, whose own error capture keeps only the first text.
   const bool failed = g_ErrorState.failed;
   g_ErrorState.failed = false;
   g_ErrorState.suppress = savedSuppress;
