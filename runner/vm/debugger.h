@@ -161,7 +161,10 @@ void Debug_WriteRunnerState(DebugWriter& out, bool asked);
 void Debug_WriteSurfaceList(DebugWriter& out, bool asked);
 void Debug_WriteRunningState(DebugWriter& out, int32_t flags);
 void Debug_WritePausedState(DebugWriter& out, int32_t flags);
-uint32_t Debug_MemoryInUse(uint32_t replySize);
+// The heap in use less what the link itself holds: the reply writer's
+// buffer (its whole size, not what the reply has written so far) and the
+// capture buffer.
+uint32_t Debug_MemoryInUse(uint32_t replyBufferSize);
 
 // ---- commands ----
 // One request from a connected debugger (the payload of one framed packet).

@@ -40,7 +40,7 @@ void ReadStatus(DebugReader& in, DebugWriter& out) {
   out.U32(Debug_IsPaused() ? 1 : 0);
   out.U32(echo);
   out.S32(Debug_TakeAverageFps());
-  out.U32(Debug_MemoryInUse(out.Position()));
+  out.U32(Debug_MemoryInUse(out.Capacity()));
   out.U64(0);
   Debug_TakeCapturedText(out);
   g_Profiler.SetEnabled(flags & 1);
@@ -156,7 +156,7 @@ void ReadState(DebugReader& in, DebugWriter& out) {
   bool paused = Debug_IsPaused();
   out.U32(paused ? 1 : 0);
   if (paused) {
-    out.U32(Debug_MemoryInUse(out.Position()));
+    out.U32(Debug_MemoryInUse(out.Capacity()));
     out.U64(0);
     Debug_WritePausedState(out, flags);
   } else {

@@ -274,14 +274,14 @@ void Debug_WritePausedState(DebugWriter& out, int32_t flags) {
   Debug_TakePendingError(out);
 }
 
-uint32_t Debug_MemoryInUse(uint32_t replySize) {
+uint32_t Debug_MemoryInUse(uint32_t replyBufferSize) {
   struct mallinfo2 m = mallinfo2();
   int64_t used = static_cast<int64_t>(m.uordblks) + static_cast<int64_t>(m.hblkhd);
-  // What the link itself holds is left out: the reply being written and the
-  // capture buffer. The debug server's listening socket keeps no receive
+  // What the link itself holds is left out: the reply buffer and the capture
+  // buffer. The debug server's listening socket keeps no receive
   // buffer of its own (a TCP listener takes none), so nothing is left out
   // for it.
-  used -= replySize;
+  used -= replyBufferSize;
   used -= Debug_CaptureCapacity();
   return static_cast<uint32_t>(std::max<int64_t>(used, 0));
 }

@@ -28,6 +28,9 @@ class DebugWriter {
 
   void Clear() { m_bytes.clear(); }
   uint32_t Position() const { return static_cast<uint32_t>(m_bytes.size()); }
+  // The bytes the writer holds on the heap: at least its starting 131072,
+  // more once a reply has grown it.
+  uint32_t Capacity() const { return static_cast<uint32_t>(m_bytes.capacity()); }
   const uint8_t* Data() const { return m_bytes.data(); }
   const std::vector<uint8_t>& Bytes() const { return m_bytes; }
 

@@ -459,6 +459,17 @@ bool ReadOuterLocal(VMContext* ctx, int32_t id, int32_t index, RValue* out) {
   return found;
 }
 
+// Whether an assignment may store over an own property that holds undefined:
+// the general check looks past it, so the nearest prototype holding the name
+// with a value decides when that is a data property (by its writable bit),
+// and otherwise whether the object takes new properties.
+bool CanPutOverUndefined(VXObjectBase* o, const char* name) {
+  VXObjectBase* proto = PrototypeOf(o);
+  const RValue* v = proto ? FindProperty(proto, name, nullptr) : nullptr;
+  if (v && v->Kind() != KIND_UNDEFINED && !IsAccessor(v)) return (v->flags & kWritable) != 0;
+  return VXObjectBase::IsExtensible(o);
+}
+
 // A store by name (selector -9) into the object's own property. An ordinary
 // object that lacks the property gets a new one (when it takes more) even
 // where a prototype holds an accessor of that name, whose setter does not
@@ -473,8 +484,8 @@ void PutNamed(VXObjectBase* o, const char* name, const RValue* value) {
   RValue* own = special ? nullptr : OwnProperty(o, name);
   if (own && own->Kind() == KIND_UNDEFINED) {
     // Held undefined is set: a writable one takes the value and keeps its
-    // attributes, unless the object takes no new properties.
-    if ((own->flags & kWritable) && VXObjectBase::IsExtensible(o)) {
+    // attributes when the general check allows the store.
+    if ((own->flags & kWritable) && CanPutOverUndefined(o, name)) {
       const uint32_t attributes = own->flags;
       RValue_Copy(own, value);
       own->flags = attributes;

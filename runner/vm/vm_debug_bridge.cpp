@@ -1,5 +1,6 @@
 #include "runner/vm/vm_debug_bridge.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "runner/core/function_table.h"
 #include "runner/core/instance_directory.h"
 #include "runner/core/variables.h"
+#include "runner/shell/command_line.h"
 #include "runner/vm/bytecode.h"
 #include "runner/vm/debugger_wire.h"
 #include "runner/vm/js_runtime.h"
@@ -70,8 +72,12 @@ void WriteArguments(DebugWriter& out, int32_t count, const uint8_t* base) {
   }
 }
 
+// One entry per local variable of the game (the variable chunk's count, as
+// the debugger has their names), never past the slots the locals object has:
+// a script called from bytecode gets its code's own count, which may be fewer.
 void WriteLocals(DebugWriter& out, const VXObjectBase* locals, bool asked) {
-  Debug_WriteSlots(out, locals ? locals->slots : nullptr, asked, 200000, locals ? locals->slotCount : 0);
+  const int32_t count = locals ? std::min(VM_DefaultLocalsCount(), locals->slotCount) : 0;
+  Debug_WriteSlots(out, locals ? locals->slots : nullptr, asked, 200000, count);
 }
 
 bool Running() { return g_VMProcess.call.context != nullptr; }
@@ -179,8 +185,12 @@ bool EvaluateWatch(const std::vector<uint8_t>& bytes, const std::vector<std::str
   const VMContext* running = g_VMProcess.call.context;
   CInstance* const self = running ? running->self : TakeWatchInstance();
   CInstance* const other = running ? running->other : self;
+  // A watch's errors are not the game's: runtime errors only stop it, and a
+  // built-in that reports an error through the error form shows none.
   const bool savedSuppress = g_ErrorState.suppress;
+  const bool savedShowForm = g_Options.showErrorForm;
   g_ErrorState.suppress = true;
+  g_Options.showErrorForm = false;
   g_ErrorState.failed = false;
   VM_SetDebugStrings(table.data(), static_cast<int32_t>(table.size()));
   // A watch that leaves no value answers 0.
@@ -196,9 +206,12 @@ bool EvaluateWatch(const std::vector<uint8_t>& bytes, const std::vector<std::str
   // instance never enters the room's lists.
   if (!running) Pending_Forget(self);
   VM_SetDebugStrings(nullptr, 0);
+  // The watch's failure is its own: it is not left raised for the code the
+  // watch ran beside, whose own error capture keeps only the first text.
   const bool failed = g_ErrorState.failed;
   g_ErrorState.failed = false;
   g_ErrorState.suppress = savedSuppress;
+  g_Options.showErrorForm = savedShowForm;
   if (failed) RValue_Release(result);
   return !failed;
 }

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "runner/shell/command_line.h"
+#include "runner/shell/error_report.h"
+#include "runner/shell/shell_lifetime.h"
 #include "runner/vm/bytecode.h"
 #include "runner/vm/debugger.h"
 #include "runner/vm/debugger_wire.h"
@@ -40,6 +43,15 @@ struct Seen {
   std::vector<ErrorStackFrame> frames;
 };
 Seen g_seen;
+
+// The running code's part of the paused report with its locals asked for.
+std::vector<uint8_t> g_runningCode;
+BUILTIN_ROUTINE(TLocals) {
+  (void)result, (void)self, (void)other, (void)argc, (void)args;
+  DebugWriter out;
+  VM_DebuggerHooks().writeRunningCode(out, 16);
+  g_runningCode.assign(out.Data(), out.Data() + out.Position());
+}
 
 BUILTIN_ROUTINE(TLook) {
   (void)result, (void)self, (void)other, (void)argc, (void)args;
@@ -144,6 +156,51 @@ TEST_F(DebugBridge, CallStackAndErrorFramesNameEveryCallerInnermostFirst) {
   scripts.clear();
 }
 
+// The locals the debugger is shown are the game's local variables (the
+// variable chunk's count, which the names it was sent cover), never more
+// than the locals object holds: a script called from bytecode has its own
+// code's count of slots.
+TEST_F(DebugBridge, TheLocalsShownAreTheGamesLocalVariablesWithinTheSlots) {
+  Function_Add("t_locals", TLocals, 0, false);
+  int32_t fLocals = -1;
+  ASSERT_TRUE(Function_Find("t_locals", &fLocals));
+  Asm inner;  // four slots of its own: locals 1 and 3 assigned
+  inner.PushD(5).Conv(D, V).PopSel(-7, 1).PushD(9).Conv(D, V).PopSel(-7, 3);
+  inner.Call(fLocals, 0).PopZ(V).PushD(0).Conv(D, V).Ret(V);
+  scripts.push_back(LoadedCode(inner, "scr_inner", 0));
+  Asm outer;
+  outer.Call(kVarBase + 0, 0).PopZ(V);
+  auto code = LoadedCode(outer, "ksc_Object_obj_test_Create_0", 1);
+  const int32_t savedCount = VM_DefaultLocalsCount();
+  struct Case {
+    int32_t gameLocals;
+    std::vector<int32_t> ids;
+  };
+  for (const Case& c : {Case{2, {200001}}, Case{4, {200001, 200003}}, Case{6, {200001, 200003}}}) {
+    SCOPED_TRACE(c.gameLocals);
+    VM_SetDefaultLocalsCount(c.gameLocals);
+    g_runningCode.clear();
+    RValue result = MakeUnset();
+    VM::Exec(code.get(), self.AsInstance(), other.AsInstance(), &result, nullptr, 0, nullptr, 0, nullptr);
+    RValue_Release(&result);
+    DebugReader in(g_runningCode.data(), g_runningCode.size());
+    in.U64();  // code reference
+    in.U32();  // position
+    in.U32();  // self
+    in.U32();  // other
+    ASSERT_EQ(in.U32(), c.ids.size());
+    for (const int32_t id : c.ids) {
+      EXPECT_EQ(in.S32(), id);
+      EXPECT_EQ(in.U32(), static_cast<uint32_t>(KIND_REAL));
+      EXPECT_EQ(in.F64(), id == 200001 ? 5 : 9);
+    }
+    EXPECT_EQ(in.U32(), 0u) << "no self record asked for";
+    EXPECT_FALSE(in.Failed());
+  }
+  VM_SetDefaultLocalsCount(savedCount);
+  scripts.clear();
+}
+
 TEST_F(DebugBridge, WatchCodeRunsOnlyWhenVerifiedAndItsErrorsStayLocal) {
   const DebugInterpreterHooks hooks = VM_DebuggerHooks();
   RValue out = MakeUnset();
@@ -164,6 +221,33 @@ TEST_F(DebugBridge, WatchCodeRunsOnlyWhenVerifiedAndItsErrorsStayLocal) {
   EXPECT_EQ(hooks.functionId("t_look"), fLook);
   EXPECT_EQ(hooks.functionId("no_such_function"), -1);
   EXPECT_EQ(hooks.variableId("hp"), Code_Variable_GetId("hp"));
+}
+
+// A watch that calls a built-in reporting an error through the error form
+// (a non-fatal one, as show_error(text, false)) opens no form, and the
+// setting is as it was afterwards.
+int g_formsShown = 0;
+int CountForm(const std::string&, bool) { return ++g_formsShown, 0; }
+BUILTIN_ROUTINE(TShowError) { Error_Show("an error a watch raised", false); }
+
+TEST_F(DebugBridge, AWatchOpensNoErrorForm) {
+  Function_Add("t_show_error", TShowError, 0, false);
+  int32_t showError = -1;
+  ASSERT_TRUE(Function_Find("t_show_error", &showError));
+  const ErrorFormRunnerFn savedRunner = g_ShellProcess.formRunner;
+  g_ShellProcess.formRunner = CountForm;
+  g_formsShown = 0;
+  Asm a;
+  a.Call(showError, 0).Ret(V);
+  RValue out = MakeUnset();
+  VM_DebuggerHooks().evaluateWatch(a.Finish(), {}, &out);
+  RValue_Release(&out);
+  EXPECT_EQ(g_formsShown, 0);
+  EXPECT_TRUE(g_Options.showErrorForm);
+  // Outside a watch the same call shows the form.
+  Error_Show("an error the game raised", false);
+  EXPECT_EQ(g_formsShown, 1);
+  g_ShellProcess.formRunner = savedRunner;
 }
 
 // A watch is code from the network: one that never ends is stopped by its

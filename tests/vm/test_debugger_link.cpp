@@ -394,8 +394,8 @@ TEST_F(DebuggerLink, StatusEchoesAndHandsOverTheConsoleText) {
 }
 
 // The memory figure is the heap in use less what the link holds: the reply
-// being written and the capture buffer; the debug server keeps no buffer of
-// its own to leave out.
+// buffer and the capture buffer; the debug server keeps no buffer of its own
+// to leave out.
 TEST_F(DebuggerLink, TheMemoryFigureLeavesOutTheReplyAndTheCaptureBuffer) {
   Start();
   Debug_ConsoleCapture("x\n");

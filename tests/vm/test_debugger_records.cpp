@@ -1,6 +1,8 @@
 // The debugger's reply records: value encodings, count-first lists, paging
 // of data structures, arrays and buffers, element writes, batches, watches
 // and the state report, run in-process through ProcessDebugPacket.
+#include <malloc.h>
+
 #include <bit>
 #include <cmath>
 #include <set>
@@ -303,6 +305,48 @@ TEST_F(DebuggerCommands, SetElementStoresOnlyInsideTheStructure) {
   EXPECT_EQ(set(DEBUG_DS_GRID, g, 1, 2, nullptr), 0u);
   EXPECT_EQ(set(DEBUG_DS_LIST, 99, 0, 0, nullptr), 0u);
   EXPECT_EQ(set(9, 0, 0, 0, nullptr), 0u);
+
+  // The other kinds: a list by index, a map's position-th pair in its
+  // iteration order (the key stays), a stack from the top, a priority queue
+  // in storage order (the priority stays); one past the end stores nothing.
+  auto* list = new CDS_List();
+  auto* stack = new CDS_Stack();
+  auto* pq = new CDS_Priority();
+  auto* map = new CDS_Map();
+  for (double d : {1.0, 2.0, 3.0}) {
+    RValue v = MakeReal(d), p = MakeReal(d / 10);
+    list->Add(&v);
+    stack->Push(&v);
+    pq->Add(&v, &p);
+  }
+  for (const char* key : {"a", "b", "c"}) map->AddText(key, 0, nullptr);
+  std::vector<std::string> keys;
+  map->ForEach([&](const RValue& key, const RValue&) { keys.emplace_back(RValue_GetText(&key)); });
+  const int32_t l = DsLists().Insert(list), st = DsGetStackTable().Insert(stack);
+  const int32_t p = DsGetPriorityTable().Insert(pq), m = DsMaps().Insert(map);
+  for (const auto& [kind, id] : {std::pair{DEBUG_DS_LIST, l}, std::pair{DEBUG_DS_STACK, st},
+                                 std::pair{DEBUG_DS_PRIORITY, p}, std::pair{DEBUG_DS_MAP, m}}) {
+    SCOPED_TRACE(kind);
+    EXPECT_EQ(set(kind, id, 3, 0, nullptr), 0u);
+    EXPECT_EQ(set(kind, id, 1, 0, nullptr), 1u);
+  }
+  EXPECT_EQ(list->Size(), 3);
+  EXPECT_EQ(list->GetValue(1)->real, 42);
+  EXPECT_EQ(list->GetValue(2)->real, 3);
+  EXPECT_EQ(stack->Size(), 3);
+  EXPECT_EQ(stack->FromTop(1)->real, 42);
+  EXPECT_EQ(stack->FromTop(0)->real, 3);
+  EXPECT_EQ(pq->Size(), 3);
+  EXPECT_EQ(pq->ValueAt(1)->real, 42);
+  EXPECT_EQ(RValue_ToReal(pq->PriorityAt(1)), 0.2);
+  EXPECT_EQ(map->Size(), 3);
+  RValue key = MakeUndefined();
+  RValue_SetString(&key, keys[1].c_str());
+  ASSERT_NE(map->Find(&key), nullptr);
+  EXPECT_EQ(map->Find(&key)->real, 42);
+  RValue_SetString(&key, keys[2].c_str());
+  EXPECT_EQ(map->Find(&key)->real, 0);
+  RValue_Release(&key);
 }
 
 TEST_F(DebuggerCommands, BufferPagesOfAThousandAndTwentyFourBytes) {
@@ -421,6 +465,26 @@ TEST_F(DebuggerCommands, StatusFlagsSetProfilingAndPacingUntilTheNextStatus) {
   EXPECT_TRUE(Pacing_SleepEnabled());
   EXPECT_FALSE(g_Profiler.enabled());
   g_Profiler.Free();
+}
+
+// The memory figure of a status leaves out the reply buffer whole (the
+// 131072 bytes it starts with), not only what the reply has written so far.
+TEST_F(DebuggerCommands, TheMemoryFigureLeavesOutTheWholeReplyBuffer) {
+  const Req status = Req(1).U32(1).S32(0);
+  Process(status);  // the reply buffer exists before the heap is read
+  const struct mallinfo2 m = mallinfo2();
+  DebugReader r = ReplyReader(Process(status), 1);
+  r.U32();  // paused
+  r.U32();  // echo
+  r.S32();  // average frame rate
+  const int64_t figure = r.U32();
+  ASSERT_FALSE(r.Failed());
+  const int64_t held = int64_t{Debug_LastReply().Capacity()} + Debug_CaptureCapacity();
+  ASSERT_GE(Debug_LastReply().Capacity(), 131072u);
+  const int64_t used = static_cast<int64_t>(m.uordblks + m.hblkhd);
+  // Under an allocator that keeps its own books the heap reads as empty.
+  const int64_t expected = used > held ? used - held : 0;
+  EXPECT_NEAR(static_cast<double>(figure), static_cast<double>(expected), 4096.0);
 }
 
 TEST_F(DebuggerCommands, BatchAnswersKnownCommandsAndEchoesOthersAlone) {

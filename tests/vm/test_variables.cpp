@@ -861,21 +861,42 @@ TEST_F(ObjectModelVariables, AStoreByNameGoesToTheObjectsOwnProperty) {
     }
   }
   // An own property holding undefined is a set one: a writable one takes the
-  // value and keeps its attributes, unless the object takes no new ones.
-  for (bool extensible : {true, false}) {
-    SCOPED_TRACE(extensible);
-    VXObjectBase* o = NewObject(proto, "Object");
+  // value and keeps its attributes when the general check allows the store.
+  // That check looks past the undefined one: the nearest prototype holding
+  // the name with a data value decides by its writable bit; without one (or
+  // with an accessor there) whether the object takes new properties does.
+  enum Inherited { kNothing, kReadOnlyValue, kWritableValue, kAccessor };
+  struct OwnCase {
+    Inherited inherited;
+    bool extensible;
+    bool stored;
+  };
+  for (const OwnCase& c :
+       {OwnCase{kNothing, true, true}, OwnCase{kNothing, false, false}, OwnCase{kReadOnlyValue, true, false},
+        OwnCase{kReadOnlyValue, false, false}, OwnCase{kWritableValue, true, true},
+        OwnCase{kWritableValue, false, true}, OwnCase{kAccessor, true, true}, OwnCase{kAccessor, false, false}}) {
+    SCOPED_TRACE(testing::Message() << "inherited " << c.inherited << ", extensible " << c.extensible);
+    VXObjectBase* base = NewObject(R().objectProto, "Object");
+    if (c.inherited == kReadOnlyValue) Define(base, "arr", MakeReal(1), kEnumerable);
+    if (c.inherited == kWritableValue) Define(base, "arr", MakeReal(1), kAllAttributes);
+    if (c.inherited == kAccessor) Define(base, "arr", ObjectValue(accessor), kAllAttributes);
+    VXObjectBase* o = NewObject(base, "Object");
     Define(o, "arr", MakeUndefined(), kWritable | kConfigurable);
-    if (!extensible) Define(o, "[[Extensible]]", MakeReal(0), 0);
+    if (!c.extensible) Define(o, "[[Extensible]]", MakeReal(0), 0);
     self.slots[1] = ObjectValue(o);
     Asm a;
     a.PushD(9).Conv(D, V).PushSelf(1).PopVar(V, V, kNoIndex | kSelectorInWord | uint32_t(kVarBase + 1), -9);
     a.Exit();
     RValue r = Run(a);
     RValue_Release(&r);
+    EXPECT_EQ(OnlyError(), "");
+    EXPECT_TRUE(Recorded().empty()) << "the inherited setter ran";
+    for (RValue& v : Recorded()) RValue_Release(&v);
+    Recorded().clear();
     const RValue* own = OwnProperty(o, "arr");
     ASSERT_NE(own, nullptr);
-    if (extensible) {
+    if (c.stored) {
+      EXPECT_EQ(own->Kind(), KIND_REAL);
       EXPECT_EQ(own->real, 9);
       EXPECT_EQ(own->flags & kAllAttributes, kWritable | kConfigurable);
     } else {
