@@ -7,6 +7,19 @@
 #include <cstddef>
 #include <cstdint>
 
+// Whether the address sanitizer's allocator serves the process (it reports
+// exhaustion itself; the runner's operator new is then not built).
+#if defined(__SANITIZE_ADDRESS__)
+#define KW_SANITIZED_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KW_SANITIZED_ALLOCATOR 1
+#endif
+#endif
+#ifndef KW_SANITIZED_ALLOCATOR
+#define KW_SANITIZED_ALLOCATOR 0
+#endif
+
 namespace MemoryManager {
 
 inline constexpr uint32_t kMarker1 = 0xDEADC0DEu;
@@ -43,7 +56,9 @@ uint32_t LiveBlocks();
 void Memory_StartUp();
 void Memory_ShutDown();
 // Shows "Out of Memory!" (unless headless), prints the size and ends the
-// process with exit code -1. Never returns.
+// process with exit code -1. Never returns. Blocks of this heap, operator new
+// (memory_new.cpp) and, with -1 for a size they are not told, the other
+// allocations of the C++ library end here when memory runs out.
 [[noreturn]] void OutOfMemoryHandler(int64_t requestedSize);
 // Set by the runner shell from -headless: the out-of-memory path then shows no box.
 void Memory_SetHeadless(bool headless);

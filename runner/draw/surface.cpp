@@ -333,7 +333,9 @@ RValue Resize(int32_t id, int32_t w, int32_t h) {
     Error_Show_Action("Surface does not exist", false);
     return MakeUndefined();
   }
-  return MakeReal(Surface_Resize(id, w, h) ? 1 : 0);
+  // Only a resize that worked answers; a failed one (the surface is then
+  // gone) leaves the result undefined, as every refusal above does.
+  return Surface_Resize(id, w, h) ? MakeReal(1) : MakeUndefined();
 }
 void Free(int32_t id) { Surface_Free(id, false); }
 RValue GetTexture(int32_t id) {

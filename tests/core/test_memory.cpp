@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include <unistd.h>
 
 #include "runner/core/memory.h"
 #include "tests/support/capture_console.h"
@@ -91,6 +94,23 @@ TEST(MemoryManagerDeathTest, ARequestPast32BitsIsOutOfMemory) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(255), "");
+  Memory_SetHeadless(false);
+}
+
+// The general-purpose allocator ends the same way, and says how much it was
+// asked for (the message goes to standard output; the child sends that to
+// standard error for the death test to read).
+TEST(MemoryManagerDeathTest, OperatorNewOutOfMemoryNamesTheSize) {
+  if (KW_SANITIZED_ALLOCATOR) GTEST_SKIP() << "the sanitizer's allocator reports exhaustion itself";
+  Memory_SetHeadless(true);
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        void* p = ::operator new (std::size_t{1} << 62);
+        std::fprintf(stderr, "returned %p\n", p);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(255), "Out of Memory allocating 4611686018427387904 bytes\n");
   Memory_SetHeadless(false);
 }
 

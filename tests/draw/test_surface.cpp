@@ -82,15 +82,20 @@ TEST_F(SurfaceTest, ResizeChecksItsDimensions) {
   } cases[] = {{10, 0, false}, {8193, 10, false}, {10, 8193, false}, {-1, 10, false}, {32, 8, true}};
   for (const Case& c : cases) {
     drawtest::g_errors.clear();
-    Call("surface_resize", {MakeReal(id), MakeReal(c.w), MakeReal(c.h)});
+    const RValue r = Call("surface_resize", {MakeReal(id), MakeReal(c.w), MakeReal(c.h)});
     EXPECT_EQ(drawtest::Errors().find("Invalid surface dimensions") == std::string::npos, c.valid) << c.w << "x" << c.h;
+    // A resize that worked answers 1; a refused one gives no result.
+    EXPECT_EQ(r.kind, c.valid ? KIND_REAL : KIND_UNDEFINED) << c.w << "x" << c.h;
+    if (c.valid) {
+      EXPECT_EQ(r.real, 1);
+    }
   }
   EXPECT_EQ(Surface_GetWidth(id), 32);
   EXPECT_EQ(Surface_GetHeight(id), 8);
   // Width 0 passes the check; no texture can be that narrow, so the surface
-  // is gone afterwards.
+  // is gone afterwards, and the failed resize gives no result.
   drawtest::g_errors.clear();
-  EXPECT_EQ(Call("surface_resize", {MakeReal(id), MakeReal(0), MakeReal(10)}).real, 0);
+  EXPECT_EQ(Call("surface_resize", {MakeReal(id), MakeReal(0), MakeReal(10)}).kind, KIND_UNDEFINED);
   EXPECT_EQ(drawtest::Errors(), "");
   EXPECT_FALSE(Surface_Exists(id));
   drawtest::g_errors.clear();
