@@ -298,10 +298,14 @@ void DebugOverlay_Begin() {
   float world[16];
   GR_Matrix_Identity(world);
   GR_3D_SetMatrix(kMatrixWorld, world);
+  // The font is bound from the start, so the frame-rate line's count of
+  // texture swaps includes the overlay's own.
+  GR_TextureRecord_SetStage(0, DebugOverlay_FontRecord());
 }
 
 void DebugOverlay_End() {
   GraphicsFlush();
+  GR_TextureRecord_SetStage(0, nullptr);
   for (int i = 0; i < 4; ++i)
     g_GfxProcess.renderStates.SetRenderState(kSavedStates[i], g_DrawProcess.overlay.savedStates[i]);
   g_GfxProcess.renderStates.SetRenderState(ERS_ALPHABLEND, 1);
