@@ -284,8 +284,12 @@ FT_Error BoundGlyphSize(FT_Face ft) {
 }  // namespace
 
 void CFontKW::LoadTrueType() {
-  // Without a rasteriser no face opens: the font stays without glyphs.
-  if (!Font_StartRasteriser()) return;
+  // Without a rasteriser no face opens, as FreeType says of a missing
+  // library: the font stays without glyphs.
+  if (!Font_StartRasteriser()) {
+    LogFreeType("FreeType :: error = %08x(%d) :: Unable to open font file %s\n", FT_Err_Invalid_Library_Handle, &name);
+    return;
+  }
   auto* f = new FreeTypeFace;
   FT_Error e = FT_New_Memory_Face(g_DrawProcess.rasteriser, fileData.data(), static_cast<FT_Long>(fileData.size()), 0,
                                   &f->face);
