@@ -32,6 +32,7 @@
 #include "runner/shell/window.h"
 #include "runner/input/gamepad.h"
 #include "runner/audio/audio_runner.h"
+#include "runner/draw/font.h"
 #include "runner/draw/room_draw.h"
 #include "runner/services/extension.h"
 #include "runner/core/function_table.h"
@@ -439,10 +440,16 @@ bool LoadBytecode() {
 
 }  // namespace
 
+namespace {
+// Before the chunks are read: the resource lists are filled afresh when the
+// game is prepared; what must run before the chunks is the font rasteriser.
+void ResetManagers() { Font_StartRasteriser(); }
+}  // namespace
+
 bool PackageLoader_LoadGameData() {
   if (!CurrentPackage()) return false;
   ApplyOptionsIniButtons();
-  if (std::optional<package::LoadError> error = CurrentPackage()->ProcessChunks()) {
+  if (std::optional<package::LoadError> error = CurrentPackage()->ProcessChunks(ResetManagers)) {
     ShowLoadFailure(error->chunk, error->fault);
     return false;
   }

@@ -233,6 +233,10 @@ struct DrawProcess {
   float vectorAntiAliasLevel = 1.0f;
   TextureQuadTable quads = TextureQuads_Default();
   OverlayState overlay;
+  // The font rasteriser (Font_StartRasteriser), and what starts it (a test
+  // seam; null: FreeType's own start).
+  FT_LibraryRec_* rasteriser = nullptr;
+  int (*startRasteriser)(FT_LibraryRec_** library) = nullptr;
   // The most particles one system holds (a test seam sets a smaller one).
   int32_t particleLimit = kParticleSystemLimit;
   // Process-wide point buffers of vector sprites: transformed inner and

@@ -21,14 +21,26 @@
 #include "runner/files/paths.h"
 #include "runner/draw/draw_lifetime.h"
 
+// A face of the shared rasteriser; the rasteriser outlives every face.
 struct FreeTypeFace {
-  FT_Library library = nullptr;
   FT_Face face = nullptr;
   ~FreeTypeFace() {
     if (face) FT_Done_Face(face);
-    if (library) FT_Done_FreeType(library);
   }
 };
+
+bool Font_StartRasteriser() {
+  if (g_DrawProcess.rasteriser) return true;
+  const auto start = g_DrawProcess.startRasteriser ? g_DrawProcess.startRasteriser : FT_Init_FreeType;
+  FT_Library library = nullptr;
+  const FT_Error e = start(&library);
+  if (e || !library) {
+    if (g_Console.debug) g_Console.debug->Output("Error while initialising FreeType %d\n", static_cast<int>(e));
+    return false;
+  }
+  g_DrawProcess.rasteriser = library;
+  return true;
+}
 
 namespace {
 
@@ -272,14 +284,15 @@ FT_Error BoundGlyphSize(FT_Face ft) {
 }  // namespace
 
 void CFontKW::LoadTrueType() {
-  auto* f = new FreeTypeFace;
-  FT_Error e = FT_Init_FreeType(&f->library);
-  if (e) {
-    LogFreeType("FreeType :: error = %08x(%d) :: Unable to open font file %s\n", e, &name);
-    delete f;
+  // Without a rasteriser no face opens, as FreeType says of a missing
+  // library: the font stays without glyphs.
+  if (!Font_StartRasteriser()) {
+    LogFreeType("FreeType :: error = %08x(%d) :: Unable to open font file %s\n", FT_Err_Invalid_Library_Handle, &name);
     return;
   }
-  e = FT_New_Memory_Face(f->library, fileData.data(), static_cast<FT_Long>(fileData.size()), 0, &f->face);
+  auto* f = new FreeTypeFace;
+  FT_Error e = FT_New_Memory_Face(g_DrawProcess.rasteriser, fileData.data(), static_cast<FT_Long>(fileData.size()), 0,
+                                  &f->face);
   if (e) {
     LogFreeType("FreeType :: error = %08x(%d) :: Unable to open font file %s\n", e, &name);
     delete f;

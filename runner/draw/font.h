@@ -68,7 +68,15 @@ struct GlyphBitmap {
 void Font_CopyGlyphBitmap(const GlyphBitmap& bm, uint32_t* pixels, int64_t stride, int64_t left, int64_t top,
                           int64_t cellTop, int64_t right, int64_t bottom);
 
-struct FreeTypeFace;  // the face and its library, kept private to font.cpp
+struct FreeTypeFace;    // a TrueType font's face, kept private to font.cpp
+struct FT_LibraryRec_;  // the rasteriser's library (FreeType's FT_Library)
+
+// The font rasteriser every TrueType font opens its face with. It is started
+// when the resource lists are reset before a package's chunks are read, and
+// on first need by a font made before that; it then runs for the process.
+// False, with "Error while initialising FreeType %d" (the library's error) on
+// the debug console, when it cannot be started.
+bool Font_StartRasteriser();
 
 class CFontKW {
  public:

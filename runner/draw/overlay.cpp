@@ -146,10 +146,11 @@ void DrawMenu() {
   DebugOverlay_DrawTextCentred(40, BaseWidth(), 0xFFFFFFFFu, "Vexo Games Runner v%d.%d(%d)[%s]%c", 1, 0, 999, "r32908",
                                BannerMark());
   if (p) {
-    // The header names the game; its version is the options' VersionMajor
-    // and VersionMinor (the header's version words are not read).
+    // The game is named by the project's file name from the header (not the
+    // game name, which names the save area); its version is the options'
+    // VersionMajor and VersionMinor (the header's version words are not read).
     const package::Game& g = p->game();
-    DebugOverlay_DrawTextCentred(54, BaseWidth(), 0xFFFFFFFFu, "Game : %s v%d.%d", g.header.gameName.c_str(),
+    DebugOverlay_DrawTextCentred(54, BaseWidth(), 0xFFFFFFFFu, "Game : %s v%d.%d", g.header.fileName.c_str(),
                                  static_cast<int>(g.options.versionMajor), static_cast<int>(g.options.versionMinor));
   }
   DebugOverlay_DrawText(bw - 80, 80, 1, 1, 0xFFFFFFFFu, "CLOSE", 5);
@@ -297,10 +298,14 @@ void DebugOverlay_Begin() {
   float world[16];
   GR_Matrix_Identity(world);
   GR_3D_SetMatrix(kMatrixWorld, world);
+  // The font is bound from the start, so the frame-rate line's count of
+  // texture swaps includes the overlay's own.
+  GR_TextureRecord_SetStage(0, DebugOverlay_FontRecord());
 }
 
 void DebugOverlay_End() {
   GraphicsFlush();
+  GR_TextureRecord_SetStage(0, nullptr);
   for (int i = 0; i < 4; ++i)
     g_GfxProcess.renderStates.SetRenderState(kSavedStates[i], g_DrawProcess.overlay.savedStates[i]);
   g_GfxProcess.renderStates.SetRenderState(ERS_ALPHABLEND, 1);

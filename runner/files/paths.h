@@ -29,7 +29,8 @@
 
 namespace files {
 
-// Folder texts always end with '/'. An empty save folder refuses every write.
+// Folder texts always end with '/'. An empty save folder refuses every write:
+// as a prefix, empty text would begin every path and let any path be written.
 struct Folders {
   std::string game;     // folder of the game file
   std::string working;  // `working_directory`; empty when unset

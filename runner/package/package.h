@@ -474,9 +474,12 @@ class Package {
   std::span<uint8_t> WritableTextureImage(size_t page);
 
   // The chunk pass (after ReadPackageHeader): reads every chunk into game().
+  // `resetManagers`, when given, runs once the pass has announced itself
+  // ("initialise everything!") and before the first chunk is read: the
+  // runner resets what must be fresh for the package there.
   // On a fault logs "Failed to load the game" and the line naming the chunk
   // and the fault, and returns the error; the records are then unusable.
-  std::optional<LoadError> ProcessChunks();
+  std::optional<LoadError> ProcessChunks(void (*resetManagers)() = nullptr);
 
   // Replaces the page index of every texture-page entry by the runtime id of
   // its page (textureIds[page]), in the copy and in game().texturePages. An

@@ -976,7 +976,7 @@ std::vector<std::span<const uint8_t>> Package::PeekTexturePageImages() const {
   return images;
 }
 
-std::optional<LoadError> Package::ProcessChunks() {
+std::optional<LoadError> Package::ProcessChunks(void (*resetManagers)()) {
   Reader r(m_view);
   Game& g = m_game;
   const uint8_t format = g.header.format;
@@ -985,6 +985,7 @@ std::optional<LoadError> Package::ProcessChunks() {
   try {
     g_Console.debug->Output("LoadGameData()\n");
     g_Console.debug->Output("initialise everything!\n");
+    if (resetManagers) resetManagers();
     std::optional<PackageFault> unknown;
     std::vector<uint32_t> seen;
     bool haveTexturePages = false;

@@ -24,6 +24,7 @@
 #include "runner/core/function_table.h"
 #include "runner/core/numeric.h"
 #include "runner/core/variables.h"
+#include "runner/draw/draw_lifetime.h"
 #include "runner/files/highscore.h"
 #include "runner/files/paths.h"
 #include "runner/package/current_package.h"
@@ -278,6 +279,28 @@ TEST_F(Lifecycle, TheHeadersSteamFlagLeavesOutTheExternalCalls) {
   ASSERT_EQ(g_seen.size(), 1u);
   EXPECT_FALSE(g_seen[0].externalCalls);
   EXPECT_TRUE(g_Options.steamMode);
+}
+
+// The font rasteriser starts as the chunk pass begins, before the first chunk
+// is read. One that cannot start says so there, with the library's error, and
+// the game still runs (a TrueType font would have no glyphs); the next run
+// starts it and keeps it.
+TEST_F(Lifecycle, TheFontRasteriserStartsBeforeTheChunksAreRead) {
+  FT_LibraryRec_* const running = g_DrawProcess.rasteriser;
+  g_DrawProcess.rasteriser = nullptr;
+  g_DrawProcess.startRasteriser = [](FT_LibraryRec_**) { return 7; };
+  const int failed = Run({"-game", first});
+  g_DrawProcess.startRasteriser = nullptr;
+  EXPECT_EQ(g_DrawProcess.rasteriser, nullptr);
+  g_DrawProcess.rasteriser = running;
+  EXPECT_EQ(failed, 0);
+  ExpectInOrder(ReadFile(DebugLog()),
+                {"LoadGameData()\n", "initialise everything!\nError while initialising FreeType 7\nProcess Chunk: "});
+
+  fs::remove(DebugLog());
+  EXPECT_EQ(Run({"-game", first}), 0);
+  ExpectInOrder(ReadFile(DebugLog()), {"initialise everything!\nProcess Chunk: "});
+  EXPECT_NE(g_DrawProcess.rasteriser, nullptr);
 }
 
 TEST_F(Lifecycle, PreparingTheNextRunTakesTheRequestAndKeepsHowTheProcessRuns) {

@@ -71,8 +71,9 @@ TEST_F(ProgramDebugOverlay, EachRunStartsWithTheFlagsOfItsCommandLine) {
 // The menu bar, opened: the banner at y 40 ends with "*" once an object of a
 // package loaded in this process carried its mark (a space before that: the
 // mark stays for the later games of the process), and below it at y 54 the
-// game's name and the major and minor version its options give. Each glyph is one quad, so a
-// line's vertices count its glyphs (spaces draw nothing).
+// project's file name from the header (not the game name) and the major and
+// minor version its options give. Each glyph is one quad, so a line's
+// vertices count its glyphs (spaces draw nothing).
 using ProgramMenuBar = ProgramTest;
 
 size_t CornersAt(const OverlayDraws& draws, float top) {
@@ -93,6 +94,7 @@ TEST_F(ProgramMenuBar, TheBarNamesTheGameAndMarksAMarkedPackage) {
     SCOPED_TRACE(run.name);
     g_steps = 0;
     package::Game game = programrun::OneStepperGame("menu_game");
+    game.header.fileName = "menu_project_file";
     game.header.version = {7, 8, 9, 10};  // not read: the options name the version
     game.options.constants = {{"VersionMajor", "3"}, {"VersionMinor", "4"}};
     // The mark rides on the stored sprite word of an object that has a sprite.
@@ -103,9 +105,9 @@ TEST_F(ProgramMenuBar, TheBarNamesTheGameAndMarksAMarkedPackage) {
     programrun::Tick();
     const OverlayDraws bar = programrun::LastFrameDraws();
     const std::string banner = std::string("Vexo Games Runner v1.0(999)[r32908]") + (run.shown ? "*" : " ");
-    const size_t perGlyph = CornersAt(bar, 54) / Glyphs("Game : menu_game v3.4");
+    const size_t perGlyph = CornersAt(bar, 54) / Glyphs("Game : menu_project_file v3.4");
     ASSERT_GT(perGlyph, 0u) << "no game line drawn";
-    EXPECT_EQ(CornersAt(bar, 54), perGlyph * Glyphs("Game : menu_game v3.4"));
+    EXPECT_EQ(CornersAt(bar, 54), perGlyph * Glyphs("Game : menu_project_file v3.4"));
     EXPECT_EQ(CornersAt(bar, 40), perGlyph * Glyphs(banner));
     DebugOverlay_SetFlags(0);
     StopProgram();

@@ -229,6 +229,25 @@ TEST_F(OverlayTest, PixelSpaceCentresOnTheMiddlePixel) {
   g_GfxProcess.deviceHeight = savedHeight;
 }
 
+// The set-up binds the overlay's font to stage 0, a swap the frame-rate line
+// counts when another texture was bound last; the end unbinds the stage.
+TEST_F(OverlayTest, PixelSpaceBindsTheFontAndTheEndUnbindsIt) {
+  GR_Texture_BindStage(0, nullptr);
+  const TextureRecord* font = DebugOverlay_FontRecord();
+  ASSERT_NE(font, nullptr);
+  const int32_t other = GR_Texture_CreateWhite();
+  const TextureRecord* otherRecord = GR_Texture_GetRecord(other);
+  ASSERT_TRUE(otherRecord && otherRecord->texture && font->texture);
+  GR_Texture_BindStage(0, otherRecord->texture);
+  const uint32_t swaps = g_GfxProcess.counters.textureSwaps;
+  DebugOverlay_Begin();
+  EXPECT_EQ(g_GfxProcess.textures.boundOnStage[0], font->texture);
+  EXPECT_EQ(g_GfxProcess.counters.textureSwaps, swaps + 1);
+  DebugOverlay_End();
+  EXPECT_EQ(g_GfxProcess.textures.boundOnStage[0], nullptr);
+  GR_Texture_Free(other);
+}
+
 }  // namespace
 
 // The end of every scene passes through the overlay's pixel-space set-up,

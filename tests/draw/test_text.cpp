@@ -13,6 +13,7 @@
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
 #include "runner/core/utf8.h"
+#include "runner/draw/draw_lifetime.h"
 #include "runner/draw/font.h"
 #include "runner/draw/sprite.h"
 #include "runner/draw/sprite_runtime.h"
@@ -1105,6 +1106,27 @@ TEST_F(TextTest, HugeGlyphCellsStayInsideTheCacheTexture) {
     Draw_TextExt(0, 0, "AgW@QjMk", -1, -1);
     EXPECT_EQ(QuadCorners().size(), 8u);
   }
+}
+
+// A rasteriser that cannot start is said once per attempt; a TrueType font
+// made then opens no face, as FreeType says of a missing library.
+TEST_F(TextTest, WithoutARasteriserATrueTypeFontHasNoGlyphs) {
+  const std::vector<uint8_t> bytes = ReadFile(kSans);
+  ASSERT_FALSE(bytes.empty()) << "fonts-liberation2 is needed";
+  FT_LibraryRec_* const running = g_DrawProcess.rasteriser;
+  g_DrawProcess.rasteriser = nullptr;
+  g_DrawProcess.startRasteriser = [](FT_LibraryRec_**) { return 7; };
+  harness.debug.text.clear();
+  {
+    CFontKW f("LiberationSans-Regular.ttf", bytes, 12, false, false, 32, 127);
+    EXPECT_TRUE(f.Glyphs().empty());
+    EXPECT_FALSE(f.IsTrueType());
+  }
+  g_DrawProcess.startRasteriser = nullptr;
+  g_DrawProcess.rasteriser = running;
+  EXPECT_EQ(harness.debug.text,
+            "Error while initialising FreeType 7\n"
+            "FreeType :: error = 00000021(33) :: Unable to open font file LiberationSans-Regular.ttf\n");
 }
 
 TEST_F(TextTest, TrueTypeFailuresLeaveAnEmptyFont) {
