@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gfx_fixture.h"
+#include "runner/data/buffer.h"
 
 namespace pg = platform::gfx;
 
@@ -182,12 +183,23 @@ TEST_F(GfxState, SaveRestoreAndWriteStates) {
   EXPECT_EQ(c.CombinedDirty(), 0u);
 
   c.SetRenderState(ERS_STENCILREF, 0x01020304);
-  uint8_t out[128];
-  EXPECT_EQ(c.WriteStates(out), 32);
+  // The states go at the buffer's cursor: a grow buffer takes all 128 bytes
+  // after what it holds, a fixed one only what fits.
+  IBuffer grow(1, BUFFER_GROW, 1);
+  grow.Write(BUFFER_U8, 0xAB);
+  EXPECT_EQ(c.WriteStates(&grow), 32);
+  ASSERT_EQ(grow.GetSize(), 129);
+  EXPECT_EQ(grow.GetCursor(), 129);
+  const uint8_t* out = grow.GetData() + 1;
+  EXPECT_EQ(grow.GetData()[0], 0xAB);
   EXPECT_EQ(out[(ERS_STENCILREF - 1) * 4], 4);
   EXPECT_EQ(out[(ERS_STENCILREF - 1) * 4 + 3], 1);
   EXPECT_EQ(out[(ERS_FILLMODE - 1) * 4], 3);
   EXPECT_EQ(out[124], 0xFF);
+  IBuffer fixed(8, BUFFER_FIXED, 1);
+  EXPECT_EQ(c.WriteStates(&fixed), 32);
+  EXPECT_EQ(fixed.GetCursor(), 8);
+  EXPECT_EQ(fixed.GetData()[(ERS_FILLMODE - 1) * 4], 3);
 }
 
 TEST_F(GfxState, ConstructionMakesEveryRenderStateDirty) {
