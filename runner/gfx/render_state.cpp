@@ -46,6 +46,11 @@ void CRenderStateManager::Construct() {
   std::memset(m_samplerCommitted, 0, sizeof m_samplerCommitted);
   std::memset(m_samplerCurrent, 0, sizeof m_samplerCurrent);
   m_renderDirty = ~0ull;
+  // The sampler values start again at 0 while the device keeps what the last
+  // game left there (a construction at game end): every entry is sent again,
+  // or a later set back to 0 would be taken as already on the device and
+  // never reach it.
+  m_samplerDirty = 0xFFFFFFFFull;
   m_combinedDirty = m_renderDirty | m_samplerDirty;
 }
 

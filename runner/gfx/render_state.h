@@ -55,7 +55,7 @@ class CRenderStateManager {
  public:
   CRenderStateManager();
   // Construction as the engine repeats it (start-up, device init, game end):
-  // defaults, every render state dirty, the sampler dirty mask kept.
+  // defaults, every render state and sampler entry dirty.
   void Construct();
 
   void SetRenderState(uint32_t state, uint32_t value);
