@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/gfx/device9.h"
+#include "runner/data/buffer.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
 #include "runner/gfx/gfx_lifetime.h"
@@ -45,6 +46,11 @@ void CRenderStateManager::Construct() {
   std::memset(m_samplerCommitted, 0, sizeof m_samplerCommitted);
   std::memset(m_samplerCurrent, 0, sizeof m_samplerCurrent);
   m_renderDirty = ~0ull;
+  // The sampler values start again at 0 while the device keeps what the last
+  // game left there (a construction at game end): every entry is sent again,
+  // or a later set back to 0 would be taken as already on the device and
+  // never reach it.
+  m_samplerDirty = 0xFFFFFFFFull;
   m_combinedDirty = m_renderDirty | m_samplerDirty;
 }
 
@@ -117,15 +123,17 @@ void CRenderStateManager::ForceFlushAll() {
   Flush();
 }
 
-int CRenderStateManager::WriteStates(uint8_t* out) const {
+int CRenderStateManager::WriteStates(IBuffer* buffer) const {
+  uint8_t bytes[32 * 4];
   for (uint32_t s = 1; s <= 32; ++s) {
     const uint32_t v = m_current[s];
-    uint8_t* p = out + (s - 1) * 4;
+    uint8_t* p = bytes + (s - 1) * 4;
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
     p[2] = static_cast<uint8_t>(v >> 16);
     p[3] = static_cast<uint8_t>(v >> 24);
   }
+  if (buffer) buffer->WriteBytes(bytes, 4, 32);
   return 32;
 }
 

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class IBuffer;
+
 // Engine render states 1..32.
 enum EngineRenderState : uint32_t {
   ERS_DEPTHTEST = 1,
@@ -53,7 +55,7 @@ class CRenderStateManager {
  public:
   CRenderStateManager();
   // Construction as the engine repeats it (start-up, device init, game end):
-  // defaults, every render state dirty, the sampler dirty mask kept.
+  // defaults, every render state and sampler entry dirty.
   void Construct();
 
   void SetRenderState(uint32_t state, uint32_t value);
@@ -64,8 +66,10 @@ class CRenderStateManager {
   void RestoreStates();
   void Flush();
   void ForceFlushAll();
-  // The current values of states 1..32 as 32 little-endian u32 (128 bytes).
-  int WriteStates(uint8_t* out) const;
+  // Writes the current values of states 1..32 at the buffer's cursor as 32
+  // little-endian u32 (128 bytes, as the buffer's raw byte write places them:
+  // grow buffers grow, wrap buffers wrap, others clamp); returns 32.
+  int WriteStates(IBuffer* buffer) const;
 
   uint64_t CombinedDirty() const { return m_combinedDirty; }
   uint64_t RenderDirty() const { return m_renderDirty; }

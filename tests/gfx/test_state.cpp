@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gfx_fixture.h"
+#include "runner/data/buffer.h"
 
 namespace pg = platform::gfx;
 
@@ -78,7 +79,11 @@ TEST_F(GfxState, EngineRenderStateTable) {
     EXPECT_EQ(g_GfxProcess.renderStates.GetRenderState(r.state), r.defaultValue) << r.state;
     if (r.sentAs) expected.push_back("SetRenderState " + std::to_string(r.sentAs) + " " + std::to_string(r.sent));
   }
-  EXPECT_EQ(Sent(), expected);
+  // The render states go first, in increasing order; the sampler entries follow.
+  const auto sent = Sent();
+  ASSERT_GE(sent.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(expected.size())),
+            expected);
 
   // Sampler kinds: the state each is sent as, for engine value 0 and another.
   struct Sampler {
@@ -182,22 +187,58 @@ TEST_F(GfxState, SaveRestoreAndWriteStates) {
   EXPECT_EQ(c.CombinedDirty(), 0u);
 
   c.SetRenderState(ERS_STENCILREF, 0x01020304);
-  uint8_t out[128];
-  EXPECT_EQ(c.WriteStates(out), 32);
+  // The states go at the buffer's cursor: a grow buffer takes all 128 bytes
+  // after what it holds, a fixed one only what fits.
+  IBuffer grow(1, BUFFER_GROW, 1);
+  grow.Write(BUFFER_U8, 0xAB);
+  EXPECT_EQ(c.WriteStates(&grow), 32);
+  ASSERT_EQ(grow.GetSize(), 129);
+  EXPECT_EQ(grow.GetCursor(), 129);
+  const uint8_t* out = grow.GetData() + 1;
+  EXPECT_EQ(grow.GetData()[0], 0xAB);
   EXPECT_EQ(out[(ERS_STENCILREF - 1) * 4], 4);
   EXPECT_EQ(out[(ERS_STENCILREF - 1) * 4 + 3], 1);
   EXPECT_EQ(out[(ERS_FILLMODE - 1) * 4], 3);
   EXPECT_EQ(out[124], 0xFF);
+  IBuffer fixed(8, BUFFER_FIXED, 1);
+  EXPECT_EQ(c.WriteStates(&fixed), 32);
+  EXPECT_EQ(fixed.GetCursor(), 8);
+  EXPECT_EQ(fixed.GetData()[(ERS_FILLMODE - 1) * 4], 3);
 }
 
-TEST_F(GfxState, ConstructionMakesEveryRenderStateDirty) {
+TEST_F(GfxState, ConstructionMakesEveryStateDirty) {
   g_GfxProcess.renderStates.Construct();
   EXPECT_EQ(g_GfxProcess.renderStates.RenderDirty(), ~0ull);
+  EXPECT_EQ(g_GfxProcess.renderStates.SamplerDirty(), 0xFFFFFFFFull);
   EXPECT_EQ(g_GfxProcess.renderStates.GetRenderState(ERS_SRCBLEND), 5u);
   GraphicsFlush();
-  EXPECT_EQ(Sent().size(), 29u);
+  EXPECT_EQ(Sent().size(), 29u + 32u);
   EXPECT_TRUE(g_GfxProcess.sent.depthTestOn == false && g_GfxProcess.sent.fogOn == false &&
               g_GfxProcess.sent.lightingOn == false);
+}
+
+// A game's end builds the cache afresh while the device keeps the samplers
+// the game left: a setting the next game makes must reach the device even
+// when it is the cache's fresh value (0: filtering, repetition).
+TEST_F(GfxState, SettingsAfterTheGameEndReachTheDevice) {
+  struct Case {
+    const char* what;
+    void (*set)(bool);
+    uint32_t sentAs, forOff, forOn;
+  };
+  const Case cases[] = {
+      {"repeat", GR_Texture_SetRepeat, pg::SAMP_ADDRESSU, pg::TADDRESS_CLAMP, pg::TADDRESS_WRAP},
+      {"interpolation", GR_Texture_SetInterpolation, pg::SAMP_MINFILTER, pg::TEXF_POINT, pg::TEXF_LINEAR}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.set(false);
+    GraphicsFlush();
+    ASSERT_EQ(device->SamplerState(0, c.sentAs), c.forOff);
+    g_GfxProcess.renderStates.Construct();
+    c.set(true);
+    GraphicsFlush();
+    for (uint32_t stage = 0; stage < 8; ++stage) EXPECT_EQ(device->SamplerState(stage, c.sentAs), c.forOn) << stage;
+  }
 }
 
 TEST_F(GfxState, BlendModesAndColourMask) {
