@@ -359,7 +359,8 @@ void AvatarAndLifeBar() {
 
 void NameLabel() {
   Call(bi::draw_set_font, font::fnt_name_tag);
-  const double labelY = Y() - kLabelRise - LabelLift();
+  const double lift = LabelLift();
+  const double labelY = Y() - kLabelRise - lift;
   const double labelX = Real(v::body_x) - Real(v::display_name_width) * 0.5;
   const int32_t runs = Call(bi::ds_list_size, Self(v::display_name_list)).Int();
   const auto colourOf = [&](int32_t i) {
@@ -368,7 +369,11 @@ void NameLabel() {
   };
   // The plates first, one behind each run of the name in the plate its
   // colour reads on, then the runs over them.
-  const double plateBottom = labelY + PlateDepth();
+  double plateBottom = labelY + PlateDepth();
+  // At its own height the label's plates reach down to the life bar's top
+  // row, so the muzzle of a gun raised straight up shows in no gap between
+  // the name and the bar.
+  if (!(lift > 0)) plateBottom = std::max(plateBottom, Y() - kLifeBarRise - 1);
   double offset = 0;
   Call(bi::draw_set_alpha, kLabelPlateAlpha);
   for (int32_t i = 0; i < runs; ++i) {

@@ -1423,9 +1423,11 @@ TEST_F(PlayerDraw, EachRunOfANameLabelStandsOnThePlateItsColourReadsOn) {
                   [](RValue*, CInstance*, CInstance*, int, RValue* args) { colour = RValue_ToReal(&args[0]); });
   Function_Rebind("draw_set_alpha",
                   [](RValue*, CInstance*, CInstance*, int, RValue* args) { alpha = RValue_ToReal(&args[0]); });
+  static std::vector<double> plateBottoms;
   Function_Rebind("draw_rectangle", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
     drawn.push_back(
         {"plate", colour, RValue_ToReal(&args[0]), RValue_ToReal(&args[1]), RValue_ToReal(&args[2]), alpha});
+    if (RValue_ToReal(&args[1]) == 400 - 150 - 1) plateBottoms.push_back(RValue_ToReal(&args[3]));
   });
   Function_Rebind("draw_text", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
     drawn.push_back({Value::Of(args[2]).Text(), colour, RValue_ToReal(&args[0]), RValue_ToReal(&args[1]), 0, alpha});
@@ -1439,12 +1441,16 @@ TEST_F(PlayerDraw, EachRunOfANameLabelStandsOnThePlateItsColourReadsOn) {
   Set(p, v::iamdead, 0);
   ksc_Object_obj_player_Draw_0(p, p);  // the first draw measures the name
   drawn.clear();
+  plateBottoms.clear();
   ksc_Object_obj_player_Draw_0(p, p);
   std::vector<Drawn> label;
   for (const Drawn& d : drawn) {
     if (d.what == "plate" ? d.y1 == 400 - 150 - 1 : d.y1 == 400 - 150) label.push_back(d);
   }
   ASSERT_EQ(label.size(), 4u);
+  // Both plates reach down to the row above the life bar (130 above the
+  // origin): no gap between the name and the bar for a raised gun to show in.
+  EXPECT_EQ(plateBottoms, (std::vector<double>{400 - 131, 400 - 131}));
   EXPECT_EQ(label[0].what, "plate");
   EXPECT_EQ(label[1].what, "plate");
   EXPECT_EQ(label[0].colour, 0xE1F8FF);  // cream
