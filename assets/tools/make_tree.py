@@ -193,18 +193,11 @@ spr("spr_ammo_display", 63, 54, 2, (0, 0), lambda i, n, w, h, ox, oy, a:
 
 
 def empty_parcel_slot():
-    """The parcel column's empty place: a dark, see-through socket the size of
-    a parcel, edged with light dashes, so it reads as a free slot on the snow
-    and on a dark scene alike."""
-    dash, gap, edge = 3, 2, "#eceff1"
-    body = rect(2, 4, 21, 15, "#263238", opacity=0.45)
-    for x in range(2, 23, dash + gap):
-        w = min(dash, 23 - x)
-        body += rect(x, 4, w, 1, edge) + rect(x, 18, w, 1, edge)
-    for y in range(4, 19, dash + gap):
-        h = min(dash, 19 - y)
-        body += rect(2, y, 1, h, edge) + rect(22, y, 1, h, edge)
-    return body
+    """The parcel column's empty place: the weapon panel's own frame, dimmed
+    (its dark face half see-through, its edge in the darker gold), the size of
+    a parcel, so it reads as a free slot of the same panel on the snow and on
+    a dark scene alike."""
+    return rect(2, 4, 21, 15, "#263238", rx=3, opacity=0.5) + rect(2.75, 4.75, 19.5, 13.5, "none", DGOLD, 1.5, rx=2.5)
 
 
 spr("spr_mini_parcels", 25, 20, 6, (0, 0), lambda i, n, w, h, ox, oy, a: empty_parcel_slot() if i == 0 else

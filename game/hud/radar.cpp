@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "game/common/lists.h"
@@ -243,18 +244,26 @@ Box MinimapBox() {
 // so each map's minimap carries that map's colours and its blue shapes read
 // as the ground of the level, and only a trace of the scene behind comes
 // through, so neither the sky's bands nor a signpost or the snow's edge show
-// among the map's shapes. While the player or an objective stands behind it
-// the whole minimap, pane, shapes and dots, is drawn faint, so that what
-// stands there shows through it.
+// among the map's shapes. The pane is a tab in the view's corner framed as
+// the clock corner is, in its gold-brown, on the two sides that meet the
+// scene. The map's shapes carry a dark outline, and every dot is a mark
+// edged in the same dark on a light core, so the players, the drops and the
+// ball read at a glance on the sky, the sand and the shapes alike. While the
+// player or an objective stands behind it the whole minimap, pane, shapes
+// and dots, is drawn faint, so that what stands there shows through it.
 
 // The pane's cover: the backdrop's, or a white one's on a map without a
 // backdrop; and the frost laid over the backdrop.
 constexpr double kPaneAlpha = 0.85;
-constexpr double kPaneFrostAlpha = 0.5;
-constexpr double kPaneFrameAlpha = 0.85;
+constexpr double kPaneFrostAlpha = 0.6;
+constexpr double kPaneFrameAlpha = 1;
 constexpr double kPaneMargin = 3;
-constexpr int kPaneFrameColour = 0x5A3A1E;  // #1e3a5a
+constexpr int kPaneFrameColour = 0x1D82B7;  // gold-brown, #b7821d, the clock corner's edge
+constexpr int kMapEdgeColour = 0x5A3A1E;    // #1e3a5a
 constexpr double kMapAlpha = 0.7;
+// A mark: the dark edge round the dot, a light core under it, the dot.
+constexpr double kMarkEdgeScale = 1.5;
+constexpr double kMarkEdgeAlpha = 0.9;
 
 // The backdrop picture of the map being played, or -1 when there is none.
 Value MapBackdrop() {
@@ -271,12 +280,12 @@ Value MapBackdrop() {
 void DrawMinimapPane(const View& view, double fade) {
   const Box map = MinimapBox();
   const double left = map.left - kPaneMargin, top = map.top - kPaneMargin;
-  const double right = view.x + view.w - 1, bottom = view.y + view.h - 1;
+  // The right and bottom edges lie past the view's, out of sight.
+  const double right = view.x + view.w, bottom = view.y + view.h;
   const Value backdrop = MapBackdrop();
   double frost = kPaneAlpha;
   if (backdrop >= 0) {
-    Call(bi::draw_background_stretched_ext, backdrop, left, top, right + 1 - left, bottom + 1 - top, kWhite,
-         kPaneAlpha * fade);
+    Call(bi::draw_background_stretched_ext, backdrop, left, top, right - left, bottom - top, kWhite, kPaneAlpha * fade);
     frost = kPaneFrostAlpha;
   }
   Call(bi::draw_set_colour, kWhite);
@@ -285,7 +294,7 @@ void DrawMinimapPane(const View& view, double fade) {
   Call(bi::draw_set_colour, kPaneFrameColour);
   Call(bi::draw_set_alpha, kPaneFrameAlpha * fade);
   Call(bi::draw_rectangle, left, top, right, bottom, 1);
-  Call(bi::draw_rectangle, left + 1, top + 1, right - 1, bottom - 1, 1);
+  Call(bi::draw_rectangle, left + 1, top + 1, right, bottom, 1);
   Call(bi::draw_set_alpha, 1);
 }
 
@@ -296,8 +305,12 @@ void DrawMinimap(const View& view) {
   if (layout + 1 > 0 && IsSet(Call(bi::background_exists, layout))) {
     const double fade = FadeOver(LocalPlayer(), MinimapBox());
     DrawMinimapPane(view, fade);
-    Call(bi::draw_background_stretched_ext, layout, Builtin(bv::x) + 1, Builtin(bv::y) + 1, Self(v::width),
-         Self(v::height), kBlue, kMapAlpha * fade);
+    const double x = Builtin(bv::x).Real() + 1, y = Builtin(bv::y).Real() + 1;
+    for (const auto& [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+      Call(bi::draw_background_stretched_ext, layout, x + dx, y + dy, Self(v::width), Self(v::height), kMapEdgeColour,
+           kMapAlpha * fade);
+    }
+    Call(bi::draw_background_stretched_ext, layout, x, y, Self(v::width), Self(v::height), kBlue, kMapAlpha * fade);
   }
 }
 
@@ -313,8 +326,11 @@ DotOrigin MinimapOrigin() {
 }
 
 void DrawDot(const DotOrigin& at, const Value& px, const Value& py, const Value& colour) {
-  Call(bi::draw_sprite_ext, spr::spr_circle, 0, at.x + px.Real() / at.divider, at.y + py.Real() / at.divider, 1, 1, 0,
-       colour, kMapAlpha * at.fade);
+  const double x = at.x + px.Real() / at.divider, y = at.y + py.Real() / at.divider;
+  Call(bi::draw_sprite_ext, spr::spr_circle, 0, x, y, kMarkEdgeScale, kMarkEdgeScale, 0, kMapEdgeColour,
+       kMarkEdgeAlpha * at.fade);
+  Call(bi::draw_sprite_ext, spr::spr_circle, 0, x, y, 1, 1, 0, kWhite, at.fade);
+  Call(bi::draw_sprite_ext, spr::spr_circle, 0, x, y, 1, 1, 0, colour, kMapAlpha * at.fade);
 }
 
 // The dots of every instance of an object, in one colour; the minimap keeps

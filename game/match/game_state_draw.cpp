@@ -17,6 +17,7 @@ namespace game {
 namespace {
 
 constexpr double kStatusMaxWidth = 188;
+constexpr double kStatusBelowCaption = 5;
 constexpr double kMessageColour = 16711680;
 constexpr double kOutline = 0;
 // The plate behind the clock corner: the clock, the status line and the game
@@ -166,7 +167,10 @@ GAME_EVENT(obj_game_state_Draw_0) {
     x = right - 215;
   }
   Self(v::status_x) = x;
-  Self(v::status_y) = top + 16;
+  // The status line stands a step below its place under the game type's
+  // caption: at 16 below the view's top the tall letters of "Starts in"
+  // and the clock's digits, outlined, met the caption's foot.
+  Self(v::status_y) = top + 16 + kStatusBelowCaption;
   const Value y = Self(v::status_y), scale = Self(v::text_perc), text = Self(v::text);
   Call(bi::draw_set_colour, kOutline);
   for (const auto& [dx, dy] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) {

@@ -2,12 +2,14 @@
 // first draw, the avatar picture and its loading indicator, the life bar,
 // the floating bauble seconds, the carried game-mode items, the speech bubble
 // and the local player's hit flash.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
 
 #include "game/combat/scripts.h"
 #include "game/common/game_types.h"
+#include "game/common/lists.h"
 #include "game/common/numeric.h"
 #include "game/common/resources.h"
 #include "game/hud/resources.h"
@@ -24,6 +26,8 @@ namespace {
 
 constexpr double kLifeBarWidth = 82;
 constexpr double kLifeBarHeight = 8;
+// The life bar's top stands this far above the origin.
+constexpr double kLifeBarRise = 130;
 // The avatar's 32 by 32 frame (its picture, or the loading indicator while
 // the picture is looked up) stands this far left of and above the origin.
 constexpr double kFrameLeft = 87;
@@ -133,7 +137,60 @@ void FirstDrawSetup() {
   Self(v::virgin) = 0;
 }
 
+namespace {
+
+// The avatar of the player whose event runs, once the download pump has
+// loaded it into the registry; -1 while there is none.
+Value LoadedAvatar() {
+  const Value row = Get_Client_Position_From_Name({Self(v::my_id)});
+  if (!(row >= 0) || !IsSet(ListGet(Global(g::cl_avatar_loaded), row))) return -1;
+  const Value picture = ListGet(Global(g::cl_avatar_img), row);
+  return PictureExists(picture) ? picture : Value(-1);
+}
+
+// What the download pump knows of the avatar of the player whose event runs.
+enum class AvatarState {
+  kAwaited,  // not looked for yet, the site's first answer not in, or a download under way
+  kMissing,  // still served, but the site answered without it, or did not answer, or the own file is absent
+  kGivenUp,  // the pump is done with the player and has no avatar for it
+};
+
+// The own avatar is only ever read from the save area, at the pump's first
+// pass: once that pass has found no file, none comes. Another player's
+// avatar is awaited until the site's answer to the first existence query:
+// the pump asks again on each pass, but a file that was not there (or a site
+// that did not answer) then shows the look of a player without an avatar
+// rather than a loading indicator that turns until the pump gives up; a
+// confirmed file is awaited while it downloads.
+AvatarState AvatarPumpState() {
+  const Value me = Self(v::my_id);
+  const Value row = Get_Client_Position_From_Name({me});
+  if (!(row >= 0)) return AvatarState::kMissing;  // not in the registry yet
+  const bool served = ListFind(Global(g::cl_avatars_discover), me) >= 0;
+  if (!served) return IsSet(ListGet(Global(g::cl_avatar_loaded), row)) ? AvatarState::kAwaited : AvatarState::kGivenUp;
+  const double tries = ListGet(Global(g::cl_avatar_tries), row).Real();
+  if (tries < 1) return AvatarState::kAwaited;
+  if (me == Global(g::computer_name)) return AvatarState::kMissing;
+  const Value exists = ListGet(Global(g::cl_avatar_exists), row);
+  if (IsSet(ListGet(Global(g::cl_avatar_downloaded), row)) || exists == -2) return AvatarState::kAwaited;
+  return tries < 2 && exists >= 0 ? AvatarState::kAwaited : AvatarState::kMissing;
+}
+
+}  // namespace
+
 void AvatarLookup() {
+  // A picture the pump has loaded is taken in the frame it is there, and a
+  // player the pump has given up on is given up on too; the timed tries
+  // bound the look-up when neither happens.
+  if (IsSet(Self(v::local_image_find))) {
+    const Value picture = LoadedAvatar();
+    if (picture >= 0) {
+      Self(v::local_image) = picture;
+      Self(v::local_image_find) = 0;
+    } else if (AvatarPumpState() == AvatarState::kGivenUp) {
+      Self(v::local_image_find) = 0;
+    }
+  }
   if (IsSet(Self(v::local_image_find)) &&
       Value(CurrentTime()) > Value(Real(v::local_image_time) + Real(v::local_image_time_max))) {
     Self(v::local_image_time) = CurrentTime();
@@ -157,7 +214,7 @@ void AvatarLookup() {
   if (BelowNegEps(Real(v::local_image_loading_angle))) {
     Self(v::local_image_loading_angle) = Real(v::local_image_loading_angle) + 360;
   }
-  if (IsSet(Self(v::iamdead))) return;
+  if (IsSet(Self(v::iamdead)) || AvatarPumpState() != AvatarState::kAwaited) return;
   Call(bi::draw_sprite, spr::spr_img_loading, 1, X() - 71, Y() - 135);
   Call(bi::draw_sprite_ext, spr::spr_img_loading, 0, X() - 71, Y() - 135, 1, 1, Self(v::local_image_loading_angle),
        kWhite, 1);
@@ -222,7 +279,8 @@ double PlateDepth() { return Call(bi::string_height, "H").Real() + kLabelPlateMa
 // once it is there; neither for a dead player or in the menu's preview.
 bool AvatarFrameShown() {
   if (IsSet(Self(v::test_mode)) || IsSet(Self(v::iamdead))) return false;
-  return IsSet(Self(v::local_image_find)) || PictureExists(Self(v::local_image));
+  return (IsSet(Self(v::local_image_find)) && AvatarPumpState() == AvatarState::kAwaited) ||
+         PictureExists(Self(v::local_image));
 }
 
 // Players standing together would draw their name labels over each other:
@@ -285,23 +343,24 @@ void AvatarAndLifeBar() {
   }
   if (Real(v::life) < MathEpsilon) Self(v::life) = 0;
   const double share = Real(v::life) / 100;
-  Call(bi::draw_sprite_ext, spr::spr_life_bar_shadow, 0, X() - 41, Y() - 130, share, 1, 0, kWhite, share);
+  Call(bi::draw_sprite_ext, spr::spr_life_bar_shadow, 0, X() - 41, Y() - kLifeBarRise, share, 1, 0, kWhite, share);
   const double width = share * kLifeBarWidth;
   if (TeamGame()) {
     const double team = Real(v::team);
     if (TolEqual(team, 0) || TolEqual(team, 1)) {
       const Value colour = TolEqual(team, 0) ? Self(v::icolgreen) : Self(v::icolred);
-      Call(bi::draw_sprite_part_ext, spr::spr_life_bar_team, 0, 0, 0, width, kLifeBarHeight, X() - 40, Y() - 130, 1, 1,
-           colour, 1);
+      Call(bi::draw_sprite_part_ext, spr::spr_life_bar_team, 0, 0, 0, width, kLifeBarHeight, X() - 40,
+           Y() - kLifeBarRise, 1, 1, colour, 1);
     }
   } else {
-    Call(bi::draw_sprite_part, spr::spr_life_bar, 0, 0, 0, width, kLifeBarHeight, X() - 40, Y() - 130);
+    Call(bi::draw_sprite_part, spr::spr_life_bar, 0, 0, 0, width, kLifeBarHeight, X() - 40, Y() - kLifeBarRise);
   }
 }
 
 void NameLabel() {
   Call(bi::draw_set_font, font::fnt_name_tag);
-  const double labelY = Y() - kLabelRise - LabelLift();
+  const double lift = LabelLift();
+  const double labelY = Y() - kLabelRise - lift;
   const double labelX = Real(v::body_x) - Real(v::display_name_width) * 0.5;
   const int32_t runs = Call(bi::ds_list_size, Self(v::display_name_list)).Int();
   const auto colourOf = [&](int32_t i) {
@@ -310,7 +369,11 @@ void NameLabel() {
   };
   // The plates first, one behind each run of the name in the plate its
   // colour reads on, then the runs over them.
-  const double plateBottom = labelY + PlateDepth();
+  double plateBottom = labelY + PlateDepth();
+  // At its own height the label's plates reach down to the life bar's top
+  // row, so the muzzle of a gun raised straight up shows in no gap between
+  // the name and the bar.
+  if (!(lift > 0)) plateBottom = std::max(plateBottom, Y() - kLifeBarRise - 1);
   double offset = 0;
   Call(bi::draw_set_alpha, kLabelPlateAlpha);
   for (int32_t i = 0; i < runs; ++i) {

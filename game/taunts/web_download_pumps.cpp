@@ -5,6 +5,9 @@
 // all its files are loaded, when it left, or after five passes. The match's
 // HTTP event hands the site's replies to HttpDownloadsReply.
 //
+// An avatar's existence query that the site answered without the file (or
+// that failed) leaves the entry at -1, nothing open, rather than at its id.
+//
 // A downloaded file is only loaded when its size is one a clip or avatar
 // can have: a clip of at most 131,072 bytes, an avatar of exactly 16,384.
 // Another file is deleted and asked for again.
@@ -206,13 +209,20 @@ bool TakeReply(const Item& item, const Value& id, const Value& status, const Val
   }
   const int32_t asked = RowWithId(item.exists, id);
   if (asked >= 0) {
+    bool confirmed = false;
     if (status == 0) {
       const Value text = HTTP_Clean_Reply_Beginning({Call(bi::string, result)});
-      if (text == Value("1")) SetRow(item.exists, asked, -2);
+      confirmed = text == Value("1");
+      if (confirmed) SetRow(item.exists, asked, -2);
       Log(Value(avatar ? "got avatar file_exists reply from remote server of "
                        : "got file_exists reply from remote server of ") +
           text);
     }
+    // An avatar query the site answered without the file, or failed, is no
+    // longer open: the entry goes back to "nothing asked", so the players'
+    // look-ups see that the site's answer is in (the next pass asks again
+    // all the same).
+    if (avatar && !confirmed) SetRow(item.exists, asked, -1);
     return true;
   }
   return false;

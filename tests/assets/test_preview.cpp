@@ -196,10 +196,11 @@ TEST(AssetsLayout, ClosingQuoteMarkStartsRightOfTheQuote) {
   EXPECT_GT(12 + left - xorigin, 0);
 }
 
-TEST(AssetsLayout, EmptyParcelSlotIsSeeThroughAndEveryParcelSolid) {
+TEST(AssetsLayout, EmptyParcelSlotIsTheDimmedPanelFrameAndEveryParcelSolid) {
   // The HUD's parcel column shows frame n for a weapon with rounds and frame
-  // 0 for one without: the empty slot lets the scene through inside its
-  // dashed edge, where every weapon's parcel is solid.
+  // 0 for one without: the empty slot lets the scene through inside an
+  // unbroken edge in the weapon panel's darker gold, where every weapon's
+  // parcel is solid.
   constexpr int kInsideX = 7, kInsideY = 11;  // inside the box, off the ribbon
   for (int frame = 0; frame < 6; ++frame) {
     char name[64];
@@ -209,15 +210,15 @@ TEST(AssetsLayout, EmptyParcelSlotIsSeeThroughAndEveryParcelSolid) {
     ASSERT_TRUE(parcel);
     if (frame == 0) {
       EXPECT_LT(parcel->Alpha(kInsideX, kInsideY), 160);
-      // Its edge is light dashes: drawn pixels and gaps along the top.
-      int lit = 0, gaps = 0;
-      for (int x = 2; x < 23; ++x) {
+      // Along the top edge, past the rounded corners, every pixel is gold:
+      // opaque, red over green over blue.
+      for (int x = 6; x < 19; ++x) {
+        SCOPED_TRACE(x);
         const uint8_t* p = parcel->Pixel(x, 4);
-        const bool light = parcel->Alpha(x, 4) > 200 && p[0] > 200 && p[1] > 200 && p[2] > 200;
-        ++(light ? lit : gaps);
+        EXPECT_GT(parcel->Alpha(x, 4), 200);
+        EXPECT_GT(p[0], p[1]);
+        EXPECT_GT(p[1], p[2] + 40);
       }
-      EXPECT_GT(lit, 6);
-      EXPECT_GT(gaps, 3);
     } else {
       EXPECT_EQ(parcel->Alpha(kInsideX, kInsideY), 255);
     }

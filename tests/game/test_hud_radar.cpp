@@ -78,6 +78,28 @@ std::vector<std::string> CallsOf(const std::string& start) {
   return out;
 }
 
+// The minimap's marks: each dot is drawn over its dark edge (the dot
+// sprite at one and a half times its size) and a white core. The calls of
+// the dots themselves, and the edges'.
+bool IsMarkEdge(const std::string& line) { return line.find(",1.50,1.50,0,") != std::string::npos; }
+bool IsMarkCore(const std::string& line) { return line.find(",1,1,0,16777215,") != std::string::npos; }
+std::vector<std::string> DotsOf(const std::vector<std::string>& calls) {
+  std::vector<std::string> out;
+  for (const std::string& line : calls) {
+    if (!IsMarkEdge(line) && !IsMarkCore(line)) out.push_back(line);
+  }
+  return out;
+}
+// The minimap's shapes: the layout in blue, after its dark outline (the
+// same picture one pixel aside four times).
+std::vector<std::string> BlueShapes(const std::vector<std::string>& calls) {
+  std::vector<std::string> out;
+  for (const std::string& line : calls) {
+    if (line.find(",16711680,") != std::string::npos) out.push_back(line);
+  }
+  return out;
+}
+
 class HudRadar : public HudTest {
  protected:
   void SetUp() override {
@@ -365,7 +387,16 @@ TEST_F(HudRadar, DotsForPlayersInTheirTeamOrYellow) {
     Log().clear();
     Draw(radar);
     std::vector<std::string> out;
-    for (const std::string& line : CallsOf("draw_sprite_ext(" + Number(spr::spr_circle) + ",")) out.push_back(line);
+    const std::vector<std::string> calls = CallsOf("draw_sprite_ext(" + Number(spr::spr_circle) + ",");
+    for (const std::string& line : DotsOf(calls)) out.push_back(line);
+    // Each dot stands on its edge and its core.
+    size_t edges = 0, cores = 0;
+    for (const std::string& line : calls) {
+      edges += IsMarkEdge(line) && line.find(",0,5913118,0.90)") != std::string::npos;
+      cores += IsMarkCore(line);
+    }
+    EXPECT_EQ(edges, out.size());
+    EXPECT_EQ(cores, out.size());
     std::sort(out.begin(), out.end());  // in the order the instances are visited
     return out;
   };
@@ -534,8 +565,12 @@ TEST_F(HudRadar, PartsThePlayerStandsBehindAreDrawnFaint) {
       if (line.rfind("draw_sprite_ext(" + Number(spr::spr_mini_parcels) + ",", 0) == 0) {
         parcels.push_back(LastArgument(line));
       }
-      if (line.rfind("draw_background_stretched_ext(", 0) == 0) minimap.push_back(LastArgument(line));
-      if (line.rfind("draw_sprite_ext(" + Number(spr::spr_circle) + ",", 0) == 0) dots.push_back(LastArgument(line));
+      if (line.rfind("draw_background_stretched_ext(", 0) == 0 && !BlueShapes({line}).empty()) {
+        minimap.push_back(LastArgument(line));
+      }
+      if (line.rfind("draw_sprite_ext(" + Number(spr::spr_circle) + ",", 0) == 0 && DotsOf({line}).size() == 1) {
+        dots.push_back(LastArgument(line));
+      }
     }
     EXPECT_NEAR(shade, c.shade, 0.006);
     ASSERT_EQ(textPlates.size(), c.textPlates);
@@ -712,7 +747,7 @@ TEST_F(HudRadar, PartsOverTheObjectiveAreDrawnFaint) {
     As(pie, [] { Self(v::claimed) = -1; });
     const std::vector<std::string> weapon = CallsOf("draw_sprite_ext(" + Number(spr::spr_rocket_launcher) + ",");
     const std::vector<std::string> parcels = CallsOf("draw_sprite_ext(" + Number(spr::spr_mini_parcels) + ",");
-    const std::vector<std::string> minimap = CallsOf("draw_background_stretched_ext(");
+    const std::vector<std::string> minimap = BlueShapes(CallsOf("draw_background_stretched_ext("));
     ASSERT_EQ(weapon.size(), 1u);
     EXPECT_NEAR(LastArgument(weapon[0]), c.weapon, 0.006);
     ASSERT_EQ(parcels.size(), 5u);
@@ -744,9 +779,16 @@ TEST_F(HudRadar, MinimapPaneShowsTheMapsBackdropUnderItsShapes) {
     Log().clear();
     Draw(radar);
     const std::vector<std::string> pictures = CallsOf("draw_background_stretched_ext(");
-    ASSERT_EQ(pictures.size(), 2u);
+    ASSERT_EQ(pictures.size(), 6u);  // the backdrop, the shapes' four outline copies, the shapes
     // (The log holds the arguments to two decimals.)
-    const std::vector<double> backdrop = Arguments(pictures[0]), shapes = Arguments(pictures[1]);
+    const std::vector<double> backdrop = Arguments(pictures[0]), shapes = Arguments(pictures[5]);
+    for (size_t i = 1; i < 5; ++i) {
+      const std::vector<double> outline = Arguments(pictures[i]);
+      EXPECT_EQ(outline[0], shapes[0]);
+      EXPECT_NEAR(std::abs(outline[1] - shapes[1]) + std::abs(outline[2] - shapes[2]), 1, 0.006);
+      EXPECT_EQ(outline[5], 0x5A3A1E);
+      EXPECT_NEAR(outline[6], 0.7 * fade, 0.006);
+    }
     const double mapLeft = right - Var(radar, v::width).Real() + 1, mapTop = bottom - Var(radar, v::height).Real() + 1;
     EXPECT_EQ(backdrop[0], bg::bg_egypt1);
     EXPECT_NEAR(backdrop[1], mapLeft - 3, 0.006);
@@ -757,7 +799,7 @@ TEST_F(HudRadar, MinimapPaneShowsTheMapsBackdropUnderItsShapes) {
     EXPECT_EQ(shapes[0], Var(radar, v::layout).Real());
     EXPECT_EQ(shapes[5], 0xFF0000);
     EXPECT_NEAR(shapes[6], 0.7 * fade, 0.006);
-    EXPECT_NEAR(PaneAlpha(view.x + view.w * 0.5), 0.5 * fade, 0.006);
+    EXPECT_NEAR(PaneAlpha(view.x + view.w * 0.5), 0.6 * fade, 0.006);
   }
 }
 

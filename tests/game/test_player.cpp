@@ -967,12 +967,21 @@ class PlayerDraw : public PlayerTest {
     GraphicsFlush();
     device->ClearDraws();
     level = MakeLevel();
+    // The drawing routines some tests replace, put back for the tests after
+    // them.
+    for (Bound& b : bound) {
+      int32_t entry = -1;
+      if (Function_Find(b.name, &entry)) Function_GetInfo(entry, nullptr, &b.routine, nullptr, nullptr);
+    }
     As(self, [&] {
       Client_Lists({});
       Add_Client_To_List({kComputer, "127.0.0.1", 6510, "Rudolph", 0, 0, 0, 0, 0, 0, 0, 255, 1});
     });
   }
   void TearDown() override {
+    for (const Bound& b : bound) {
+      if (b.routine) Function_Rebind(b.name, b.routine);
+    }
     End_Frame(false);
     Graphics_Install(savedGraphics);
     Sprite_FreeAll();
@@ -1015,6 +1024,15 @@ class PlayerDraw : public PlayerTest {
   platform::gfx::RecordingDevice* device = nullptr;
   std::vector<int32_t> pageIds;
   const GraphicsInterface savedGraphics = Graphics();
+  struct Bound {
+    const char* name;
+    BuiltinRoutine routine;
+  };
+  Bound bound[5] = {{"draw_sprite", nullptr},
+                    {"draw_sprite_ext", nullptr},
+                    {"draw_sprite_part", nullptr},
+                    {"draw_text", nullptr},
+                    {"draw_rectangle", nullptr}};
 };
 
 // The quads of the body on the device, in drawing order, as the colours they
@@ -1184,6 +1202,76 @@ TEST_F(PlayerDraw, AvatarIsLookedForEveryTenSecondsAndGivenUpAfterSixTries) {
   EXPECT_EQ(Get(player, v::local_image), Value(-1));
 }
 
+// The loading indicator turns only while the avatar may still come: until
+// the download pump has looked for it and, for another player, until the
+// site's first answer, or while a confirmed file downloads. A player whose
+// avatar the site does not have (or the own player without a file) is drawn
+// without a frame, as once the look-up gives up; a pump that is done with
+// the player ends the look-up, and a picture it loads is taken in the next
+// frame, not at the next ten-second try.
+TEST_F(PlayerDraw, TheLoadingIndicatorTurnsOnlyWhileTheAvatarMayStillCome) {
+  static int indicators = 0;
+  // draw_sprite still draws, counting the indicator's backing.
+  static BuiltinRoutine drawSprite = nullptr;
+  int32_t entry = -1;
+  ASSERT_TRUE(Function_Find("draw_sprite", &entry));
+  Function_GetInfo(entry, nullptr, &drawSprite, nullptr, nullptr);
+  ASSERT_NE(drawSprite, nullptr);
+  Function_Rebind("draw_sprite", [](RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    if (argc >= 1 && static_cast<int32_t>(RValue_ToReal(&args[0])) == spr::spr_img_loading) ++indicators;
+    drawSprite(result, self, other, argc, args);
+  });
+  constexpr double kOther = 22222;
+  MakeLocalPlayer(500, 400);
+  As(self, [] { Add_Client_To_List({kOther, "127.0.0.1", 6511, "Blitzen", 0, 0, 0, 0, 0, 0, 0, 255, 0}); });
+  CInstance* other = Create(900, 400, obj::obj_player);
+  Set(other, v::my_id, kOther);
+  Set(other, v::iamdead, 0);
+  const auto row = [&](g::Global list, int r, const Value& value) {
+    As(self, [&] { ListSet(Global(list), r, value); });
+  };
+  const auto shown = [&](CInstance* who) {
+    indicators = 0;
+    ksc_Object_obj_player_Draw_0(who, who);
+    return indicators > 0;
+  };
+  struct Case {
+    const char* state;
+    double tries, exists, downloaded;
+    bool own, other;
+  } cases[] = {
+      {"not looked for yet", 0, -1, 0, true, true},
+      {"first query open", 1, 70, 0, false, true},
+      {"the site answered without it", 1, -1, 0, false, false},
+      {"asked again", 2, 71, 0, false, false},
+      {"confirmed, downloading", 2, -2, 0, false, true},
+      {"downloaded, not loaded yet", 3, -2, 1, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    for (int r : {0, 1}) {
+      row(g::cl_avatar_tries, r, c.tries);
+      row(g::cl_avatar_exists, r, c.exists);
+      row(g::cl_avatar_downloaded, r, c.downloaded);
+    }
+    EXPECT_EQ(shown(player), c.own);
+    EXPECT_EQ(shown(other), c.other);
+    EXPECT_EQ(Get(other, v::local_image_find), Value(1));  // still looking all the same
+  }
+  // The pump drops the other player without an avatar: the look-up ends.
+  As(self, [] { Call(bi::ds_list_delete, Global(g::cl_avatars_discover), 1); });
+  EXPECT_FALSE(shown(other));
+  EXPECT_EQ(Get(other, v::local_image_find), Value(0));
+  EXPECT_EQ(Get(other, v::local_image), Value(-1));
+  // The own avatar, loaded: taken in the next frame, well before ten seconds.
+  const int32_t picture = velmorant::res::background::bg_image_shadow;
+  row(g::cl_avatar_loaded, 0, 1);
+  row(g::cl_avatar_img, 0, picture);
+  EXPECT_FALSE(shown(player));
+  EXPECT_EQ(Get(player, v::local_image), Value(picture));
+  EXPECT_EQ(Get(player, v::local_image_find), Value(0));
+}
+
 TEST_F(PlayerDraw, AReadyAvatarIsTakenAndALifeBelowZeroDrawsAsZero) {
   MakeLocalPlayer(500, 400);
   const int32_t picture = velmorant::res::background::bg_image_shadow;
@@ -1335,9 +1423,11 @@ TEST_F(PlayerDraw, EachRunOfANameLabelStandsOnThePlateItsColourReadsOn) {
                   [](RValue*, CInstance*, CInstance*, int, RValue* args) { colour = RValue_ToReal(&args[0]); });
   Function_Rebind("draw_set_alpha",
                   [](RValue*, CInstance*, CInstance*, int, RValue* args) { alpha = RValue_ToReal(&args[0]); });
+  static std::vector<double> plateBottoms;
   Function_Rebind("draw_rectangle", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
     drawn.push_back(
         {"plate", colour, RValue_ToReal(&args[0]), RValue_ToReal(&args[1]), RValue_ToReal(&args[2]), alpha});
+    if (RValue_ToReal(&args[1]) == 400 - 150 - 1) plateBottoms.push_back(RValue_ToReal(&args[3]));
   });
   Function_Rebind("draw_text", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
     drawn.push_back({Value::Of(args[2]).Text(), colour, RValue_ToReal(&args[0]), RValue_ToReal(&args[1]), 0, alpha});
@@ -1351,12 +1441,16 @@ TEST_F(PlayerDraw, EachRunOfANameLabelStandsOnThePlateItsColourReadsOn) {
   Set(p, v::iamdead, 0);
   ksc_Object_obj_player_Draw_0(p, p);  // the first draw measures the name
   drawn.clear();
+  plateBottoms.clear();
   ksc_Object_obj_player_Draw_0(p, p);
   std::vector<Drawn> label;
   for (const Drawn& d : drawn) {
     if (d.what == "plate" ? d.y1 == 400 - 150 - 1 : d.y1 == 400 - 150) label.push_back(d);
   }
   ASSERT_EQ(label.size(), 4u);
+  // Both plates reach down to the row above the life bar (130 above the
+  // origin): no gap between the name and the bar for a raised gun to show in.
+  EXPECT_EQ(plateBottoms, (std::vector<double>{400 - 131, 400 - 131}));
   EXPECT_EQ(label[0].what, "plate");
   EXPECT_EQ(label[1].what, "plate");
   EXPECT_EQ(label[0].colour, 0xE1F8FF);  // cream

@@ -530,11 +530,11 @@ std::vector<std::pair<std::string, std::string>>& Gets() {
   return gets;
 }
 void FakeHttpGet(RValue* result, CInstance*, CInstance*, int, RValue* args) {
-  Gets().push_back({Value::Of(args[0]).Text(), ""});
+  Gets().emplace_back(Value::Of(args[0]).Text(), "");
   *result = MakeReal(70);
 }
 void FakeHttpGetFile(RValue* result, CInstance*, CInstance*, int, RValue* args) {
-  Gets().push_back({Value::Of(args[0]).Text(), Value::Of(args[1]).Text()});
+  Gets().emplace_back(Value::Of(args[0]).Text(), Value::Of(args[1]).Text());
   *result = MakeReal(71);
 }
 
@@ -669,6 +669,39 @@ TEST_F(TauntDownloadPumps, AnOversizedDownloadIsRemovedAndASilentSiteRunsOutOfPa
   EXPECT_TRUE(Discover().empty());
   EXPECT_NE(std::find(Logged().begin(), Logged().end(), "taunts download: max tries reached on client 12345"),
             Logged().end());
+}
+
+// An avatar's existence query is open until the site answers: an answer
+// without the file, or a failed query, leaves the entry at -1 (nothing
+// open), which tells the players' look-ups that the site has answered; the
+// next pass asks again, and a confirmation still leads to the download.
+TEST_F(TauntDownloadPumps, AnAvatarQueryAnsweredWithoutTheFileIsNoLongerOpen) {
+  As(self, [] { Call(bi::ds_list_delete, Global(g::cl_avatars_discover), 0); });  // the host's row
+  const auto exists = [&] {
+    Value entry;
+    As(self, [&] { entry = ListGet(Global(g::cl_avatar_exists), 2); });
+    return entry;
+  };
+  const auto pass = [&] {
+    ClockMs() += 10001;
+    As(self, [] { HTTP_Get_Avatars({}); });
+  };
+  struct Answer {
+    double status;
+    const char* result;
+    double after;
+  } answers[] = {{0, "0", -1}, {-1, "", -1}, {0, "1", -2}};
+  for (const Answer& a : answers) {
+    SCOPED_TRACE(a.result);
+    pass();
+    EXPECT_EQ(exists(), Value(70));  // the query's id while it is open
+    EXPECT_TRUE(Reply(70, a.status, a.result));
+    EXPECT_EQ(exists(), Value(a.after));
+  }
+  Gets().clear();
+  pass();
+  ASSERT_FALSE(Gets().empty());
+  EXPECT_EQ(Gets().back().second, "12345_image.avt");  // the download
 }
 
 }  // namespace
