@@ -141,6 +141,9 @@ void CBackground::SetAlphaFromBackground(const CBackground& other) {
   InitTexture();
 }
 
+// False, with the background left as it was, when the pixels form no image
+// (a size that is not positive or too large for one block): there is then no
+// bitmap to make the background from, and reporting success would hide that.
 bool CBackground::CreateFromPixels(const uint32_t* pixels, int32_t w, int32_t h, bool isTransparent, bool isSmooth,
                                    bool isPreload, bool raw) {
   std::unique_ptr<BitmapLoader> loader(BitmapLoader_Create(pixels, w, h));

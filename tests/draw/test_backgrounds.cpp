@@ -1,6 +1,7 @@
 // Backgrounds made at run time: from pixels and image data, colours, copies
 // of package backgrounds, and the failure messages.
 #include <cstring>
+#include <utility>
 
 #include "draw_fixture.h"
 #include "runner/draw/background.h"
@@ -76,6 +77,24 @@ TEST_F(DrawBackgrounds, DecoderChosenByTheFirstBytes) {
   harness.debug.text.clear();
   EXPECT_FALSE(b.LoadFromData("short", notJpeg, 2, false, false, true, false));
   EXPECT_EQ(harness.debug.text, "Failed to decode background data in short\n");
+}
+
+// Pixels of no size make no image: false, and the background keeps what it
+// held, for every size that cannot be one.
+TEST_F(DrawBackgrounds, PixelsOfNoSizeChangeNothing) {
+  const uint32_t pixels[4] = {0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u};
+  CBackground b;
+  b.CreateColour(3, 2, 0xFF, false);
+  const int32_t texture = b.GetTextureId();
+  for (const auto& [w, h] : {std::pair{0, 2}, std::pair{2, 0}, std::pair{-1, -1}}) {
+    EXPECT_FALSE(b.CreateFromPixels(pixels, w, h, false, false, false, true)) << w << " x " << h;
+    EXPECT_EQ(b.GetWidth(), 3);
+    EXPECT_EQ(b.GetHeight(), 2);
+    ASSERT_NE(b.GetBitmap(), nullptr);
+    EXPECT_EQ(b.GetBitmap()->GetData()[0], 0xFFFF0000u);
+    EXPECT_EQ(b.GetTextureId(), texture);
+    EXPECT_TRUE(GR_Texture_Exists(texture));
+  }
 }
 
 TEST_F(DrawBackgrounds, ColoursCopiesAndAlpha) {
