@@ -33,6 +33,7 @@ PhysicsInterface Physics_ServiceTable() {
   hooks.instanceDestroyed = Physics_InstanceDestroyed;
   hooks.roomStarted = Physics_RoomStarted;
   hooks.roomEnded = Physics_RoomEnded;
+  hooks.roomHasWorld = [](const CRoom* room) { return Physics_RoomWorld(room) != nullptr; };
   hooks.getVariable = GetVariable;
   hooks.setVariable = SetVariable;
   hooks.bodyFacts = PhysicsBody_Facts;

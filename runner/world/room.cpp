@@ -165,6 +165,9 @@ bool CRoom::LoadFromRecord(const package::Room& r) {
   persistent = r.persistent;
   colour = r.colour;
   showColour = r.showColour;
+  // A creation code index gives a code object even in a game that carries no
+  // code (it then runs nothing): a -headless run of such a package ends at
+  // the first room whose record names creation code, which its tests use.
   if (r.creationCode >= 0) {
     creationCode = new CCode(r.creationCode, false);
     ownsCreationCode = true;
@@ -447,6 +450,8 @@ int32_t CRoom::DefinitionAddInstance(float x, float y, int32_t objectIndex) {
   def.record.y = Num_TruncToInt32(y);
   def.record.object = objectIndex;
   def.record.id = ++g_WorldGame.lastInstanceId;
+  // No creation code: pointing it at the first entry of the code table would
+  // run some other instance's code when the room starts.
   def.record.creationCode = -1;
   m_ownInstanceDefs->push_back(def);
   hasDefinitions = true;

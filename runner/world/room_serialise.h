@@ -9,6 +9,7 @@
 
 #include "runner/core/memory.h"
 #include "runner/shell/error_report.h"
+#include "runner/shell/services/physics.h"
 #include "runner/world/instance_serialise.h"
 #include "runner/world/layers.h"
 #include "runner/world/room.h"
@@ -19,8 +20,10 @@ void Room_Serialise(CRoom* room, B& b) {
   // The physics world is no part of the saved form: saving a room that has
   // one is a fatal error (the game ends after the frame), and the record is
   // still written whole. It loads as the room without a world, whose
-  // instances have no bodies, as in any room without physics.
-  if (room->physics) Error_Show("ERROR: game_save unavailable for rooms using physics", true);
+  // instances have no bodies, as in any room without physics. The world is
+  // asked for, not the room's setting: physics_world_create gives any room one.
+  const auto hasWorld = PhysicsServices().roomHasWorld;
+  if (hasWorld && hasWorld(room)) Error_Show("ERROR: game_save unavailable for rooms using physics", true);
   b.WriteString(room->Caption());
   S32(b, room->width);
   S32(b, room->height);

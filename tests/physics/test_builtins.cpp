@@ -6,9 +6,11 @@
 #include <memory>
 
 #include "runner/core/function_table.h"
+#include "runner/data/buffer.h"
 #include "runner/physics/physics_builtins.h"
 #include "runner/physics/physics_lifetime.h"
 #include "runner/physics/physics_vars.h"
+#include "runner/world/game_save.h"
 #include "tests/physics/physics_room.h"
 
 namespace {
@@ -484,6 +486,32 @@ TEST_F(PhysicsBuiltinsTest, FixtureShapeLengthsAreSinglePrecisionProducts) {
   ASSERT_EQ(fixture->PointCount(), 1);
   EXPECT_EQ(fixture->Points()[0], b2Vec2(want, want));
   EXPECT_TRUE(Errors().empty());
+}
+
+// A world that physics_world_create gives a room whose settings have no
+// physics makes saving the game the same fatal error as a physics room's.
+TEST_F(PhysicsBuiltinsTest, SavingARoomWithAScriptMadeWorldIsTheFatalError) {
+  ASSERT_FALSE(g_WorldGame.room->physics);
+  const int32_t buffer = Buffer_Create(256, 1, 1);
+  auto save = [&] {
+    Error_ClearAborting();
+    Buffer_Lookup(buffer)->Seek(BUFFER_SEEK_START, 0);
+    return GameSave_ToBuffer(buffer);
+  };
+  const char* kText = "ERROR: game_save unavailable for rooms using physics";
+
+  DropWorld();
+  EXPECT_TRUE(save());
+  EXPECT_FALSE(Error_Aborting()) << "no world";
+
+  Call("physics_world_create", {0.1});
+  ASSERT_NE(World(), nullptr);
+  EXPECT_TRUE(save()) << "the record is still written";
+  EXPECT_TRUE(Error_Aborting());
+  EXPECT_NE(Error_LastText().find(kText), std::string::npos) << Error_LastText();
+  Error_ClearAborting();
+  g_Run.newRoom = kNewRoomNone;
+  Buffer_Delete(buffer);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "runner/core/builtin_vars.h"
 #include "runner/data/buffer.h"
 #include "runner/files/paths.h"
+#include "runner/shell/services/physics.h"
 #include "runner/world/game_group.h"
 #include "runner/world/game_save.h"
 #include "runner/world/world_lifetime.h"
@@ -286,16 +287,22 @@ TEST_F(GameSave, BufferBuiltinsAnswerWhetherTheyActed) {
 }
 
 // The fatal error is reported and the record is still written whole: it
-// loads back as the room without its physics world.
+// loads back as the room without its physics world. The physics layer says
+// which room has a world; here the current one has.
 TEST_F(GameSave, APhysicsRoomReportsTheFatalErrorAndIsStillSavedWhole) {
   g_WorldGame.room->physics = true;
+  PhysicsInterface physics;
+  physics.roomHasWorld = [](const CRoom* room) { return room == g_WorldGame.room; };
+  Physics_InstallServices(physics);
   const std::vector<uint8_t> saved = SavedBytes();
+  Physics_InstallServices(PhysicsInterface{});
   EXPECT_NE(Error_LastText().find("ERROR: game_save unavailable for rooms using physics"), std::string::npos);
   EXPECT_TRUE(Error_Aborting());
   Error_ClearAborting();
   g_Run.newRoom = kNewRoomNone;
   g_WorldGame.room->physics = false;
   EXPECT_EQ(saved, SavedBytes()) << "the same record as without the world";
+  EXPECT_FALSE(Error_Aborting()) << "no world: no error";
 
   ChangeTheGame();
   const int32_t id = BufferOf(saved);

@@ -36,6 +36,9 @@ struct PhysicsInterface {
   void (*instanceDestroyed)(CInstance* instance) = nullptr;
   void (*roomStarted)(CRoom* room) = nullptr;
   void (*roomEnded)(CRoom* room) = nullptr;
+  // Whether the room has a physics world now: from its settings at the start,
+  // or made later by physics_world_create.
+  bool (*roomHasWorld)(const CRoom* room) = nullptr;
   // A phy_* variable by name: false when the instance has no body (or the
   // variable cannot be written).
   bool (*getVariable)(CInstance* instance, const char* name, int32_t index, RValue* out) = nullptr;
