@@ -82,9 +82,12 @@ void WriteLocals(DebugWriter& out, const VXObjectBase* locals, bool asked) {
 
 bool Running() { return g_VMProcess.call.context != nullptr; }
 
+// The line a step starts from is found the way the dispatch loop finds the
+// line it checks against it (-1 without a line table), so that code without
+// one is a single line to a step rather than a new line at every instruction.
 void StepOrigin(int32_t* line, const void** source, int32_t* depth) {
   const VMContext* ctx = g_VMProcess.call.context;
-  *line = ctx ? LineAt(ctx->lineTable, ctx->source, ctx->pc) : -1;
+  *line = ctx ? Code_FindLineDirective(DebugInfo_FindLineEntry(ctx->lineTable, ctx->pc), ctx->source, nullptr) : -1;
   *source = ctx ? ctx->source : nullptr;
   *depth = ctx ? ctx->depth : 0;
 }

@@ -402,6 +402,36 @@ TEST_F(DebugBridge, StepsStopWhereTheirKindSays) {
   scripts.clear();
 }
 
+// Code without a line table has no source line (-1) where its steps start
+// and where they are checked alike: a step over in it runs on to its end
+// instead of stopping at every instruction.
+TEST_F(DebugBridge, AStepInCodeWithoutALineTableRunsToItsEnd) {
+  Asm m;
+  m.Emit32(vm::kBreakpointWord).PushD(1).Conv(D, V).PopZ(V);
+  m.PushD(2).Conv(D, V).PopZ(V);
+  m.PushD(3).Conv(D, V).Ret(V);
+  auto main = MakeCode(m, "main");
+  ASSERT_EQ(main->vmDebugInfo, nullptr);
+
+  Debug_SetInterpreterHooks(VM_DebuggerHooks());
+  VMServices services = VM_Services();
+  services.debuggerAttached = [] { return true; };
+  services.debuggerWaitWhilePaused = StopAndStep;
+  VM_SetServices(services);
+  g_plan = StepPlan{{1, 1}, {}};
+
+  RValue result = MakeUnset();
+  VM::Exec(main.get(), self.AsInstance(), other.AsInstance(), &result, nullptr, 0, nullptr, 0, nullptr);
+  EXPECT_EQ(result.real, 3);
+  RValue_Release(&result);
+  EXPECT_EQ(OnlyError(), "");
+  const std::vector<std::string> expected = {"main:-1@0"};
+  EXPECT_EQ(g_plan.stops, expected);
+
+  Debug_StepState() = DebugStepRequest{};
+  Debug_SetInterpreterHooks({});
+}
+
 // A step over started two calls deep passes over a call made from there (its
 // lines are one level deeper) and stops at the next line of its own code, and
 // one started there on the last line stops at the caller's next instruction.
