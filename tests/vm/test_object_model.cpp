@@ -1237,9 +1237,19 @@ TEST_F(ObjectModel, TextToNumber) {
       {"Infinityx", NAN}, {"x1", NAN},   {"inf", NAN},     {"0xFFFFFFFF", -1},
   };
   // U+2029 (Zp), U+FEFF (Cf) and U+00A0 are white space around the number;
-  // U+0085 is not: below U+00A1 only the listed codes are.
-  const std::pair<const char*, double> white[] = {
-      {"\u202912\uFEFF", 12}, {"12\u00A0", 12}, {"\u008512", NAN}, {"12\u0085", NAN}};
+  // U+0085 is not: below U+00A1 only the listed codes are. Characters are the
+  // runner's 16-bit units of one to three bytes: an encoded surrogate (Cs) is
+  // white, and a four-byte sequence is no character of a blank category (the
+  // private-use U+F0000 reads as U+3C00 and a stray continuation byte).
+  // ("\x31\x32" is "12" after a hexadecimal escape.)
+  const std::pair<const char*, double> white[] = {{"\u202912\uFEFF", 12},
+                                                  {"12\u00A0", 12},
+                                                  {"\u008512", NAN},
+                                                  {"12\u0085", NAN},
+                                                  {"\xED\xA0\x80\x31\x32", 12},
+                                                  {"12\xED\xBF\xBF", 12},
+                                                  {"\xF3\xB0\x80\x80\x31\x32", NAN},
+                                                  {"12\xF3\xB0\x80\x80", NAN}};
   for (const auto list : {std::span<const std::pair<const char*, double>>(cases),
                           std::span<const std::pair<const char*, double>>(white)}) {
     for (const auto& [text, expected] : list) {
