@@ -874,8 +874,9 @@ VXObjectBase* ToObject(const RValue* in) {
       return o;
     }
     case KIND_UNDEFINED:
-    case KIND_NULL:
-    case KIND_UNSET: return nullptr;
+    case KIND_NULL: return nullptr;
+    // An unset value (a name or local never set) has no object form: it is
+    // the runtime error every kind outside the script's own values is.
     default: VXError("unhandled type (%d) for F_JS_ToObject", static_cast<int>(in->Kind())); return nullptr;
   }
 }

@@ -1118,6 +1118,8 @@ TEST_F(ObjectModel, ConversionsReportTheRunnersOwnKinds) {
   EXPECT_EQ(errorOf([&] { EXPECT_FALSE(ToBoolean(&array)); }), "unhandled type (2) for JS_ToBoolean");
   EXPECT_EQ(errorOf([&] { EXPECT_FALSE(IsCallable(&array)); }), "unhandled type for JS_IsCallable");
   EXPECT_EQ(errorOf([&] { EXPECT_EQ(ToObject(&iterator), nullptr); }), "unhandled type (14) for F_JS_ToObject");
+  const RValue unset = MakeUnset();
+  EXPECT_EQ(errorOf([&] { EXPECT_EQ(ToObject(&unset), nullptr); }), "unhandled type (16777215) for F_JS_ToObject");
   EXPECT_EQ(errorOf([&] { EXPECT_EQ(ToPrimitive(&out, &array, 0), 1); }), "unhandled type for F_JS_ToPrimitive");
   EXPECT_EQ(errorOf([&] { EXPECT_FALSE(ToBoolean(&out)); }), "");  // undefined is false, quietly
 
@@ -1694,6 +1696,16 @@ TEST_F(ObjectModel, PropertyListsAreObjectsOnlyAndObjectNamesUnhandledKinds) {
   o = call(object.obj, {iterator});
   EXPECT_EQ(o.error, "Calling ToObject on an unhandled type 14");
   EXPECT_EQ(o.kind, KIND_UNDEFINED);
+  // An unset value (a name never set) is none of the script's values either,
+  // and neither is a boolean a property list.
+  o = call(object.obj, {MakeUnset()});
+  EXPECT_EQ(o.error, "Calling ToObject on an unhandled type 16777215");
+  EXPECT_EQ(o.kind, KIND_UNDEFINED);
+  for (const RValue& list : {MakeUnset(), MakeBool(true)}) {
+    o = call(defineProperties.obj, {target, list});
+    EXPECT_EQ(o.error.find("unhandled type for F_JS_ToObject"), 0u) << o.error;
+    EXPECT_EQ(o.debug, "");
+  }
   o = call(object.obj, {MakeReal(3)});
   EXPECT_EQ(o.kind, KIND_OBJECT);
 
