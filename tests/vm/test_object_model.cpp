@@ -1219,6 +1219,12 @@ TEST_F(ObjectModel, TruthOfThePrimitives) {
                {MakeInt64(0), false},   {MakeInt64(-1), true},   {MakeBool(false), false}, {MakeBool(true), true},
                {MakeUndefined(), false}};
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(ToBoolean(&cases[i].value), cases[i].truth) << i;
+  // A boolean is false only when its number is 0: one holding NaN is true,
+  // as its text is.
+  RValue nanBool = MakeBool(true);
+  nanBool.real = NAN;
+  EXPECT_TRUE(ToBoolean(&nanBool));
+  EXPECT_EQ(Text(&nanBool), "true");
   RValue null = MakeUndefined();
   null.kind = KIND_NULL;
   EXPECT_FALSE(ToBoolean(&null));
@@ -1300,10 +1306,19 @@ TEST_F(ObjectModel, TypeofNamesEveryKind) {
   array.kind = KIND_ARRAY;  // an array value with no record
   const RValue function = ObjectValue(NewNativeFunction([](RValue*, CInstance*, CInstance*, int, RValue*) {}, 0));
   const RValue plain = ObjectValue(NewObject(R().objectProto, "Object"));
-  const std::pair<RValue, const char*> cases[] = {
-      {MakeReal(1.5), "number"},   {MakeInt32(3), "number"},       {MakeInt64(4), "number"},   {text, "string"},
-      {MakeBool(true), "boolean"}, {MakeUndefined(), "undefined"}, {MakeUnset(), "undefined"}, {null, "object"},
-      {plain, "object"},           {function, "function"},         {array, "[[unknown]]"}};
+  // A script that stores a number under a call property's name makes no
+  // function: only the routine or script such a property holds is called.
+  VXObjectBase* forged = NewObject(R().objectProto, "Object");
+  const RValue address = MakeReal(4096);
+  Put(forged, "[[Call_Cpp]]", &address);
+  Put(forged, "[[Call_Script]]", &address);
+  ASSERT_NE(OwnProperty(forged, "[[Call_Cpp]]"), nullptr);
+  const std::pair<RValue, const char*> cases[] = {{MakeReal(1.5), "number"},   {MakeInt32(3), "number"},
+                                                  {MakeInt64(4), "number"},    {text, "string"},
+                                                  {MakeBool(true), "boolean"}, {MakeUndefined(), "undefined"},
+                                                  {MakeUnset(), "undefined"},  {null, "object"},
+                                                  {plain, "object"},           {function, "function"},
+                                                  {array, "[[unknown]]"},      {ObjectValue(forged), "object"}};
   for (const auto& [value, name] : cases) {
     RValue arg = value;
     RValue out = MakeUndefined();
