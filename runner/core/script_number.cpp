@@ -4,10 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
-#include <string>
 
 #include "runner/core/numeric.h"
+#include "runner/core/utf8.h"
 
 namespace {
 
@@ -29,65 +30,54 @@ bool IsWhiteSpace(utf8proc_int32_t c) {
   }
 }
 
-// The bytes of the white code point that begins at `at` of s, or 0.
-size_t WhiteAt(const std::string& s, size_t at) {
-  utf8proc_int32_t c = -1;
-  const utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data()) + at,
-                                              static_cast<utf8proc_ssize_t>(s.size() - at), &c);
-  return n > 0 && IsWhiteSpace(c) ? static_cast<size_t>(n) : 0;
+// The text from p on with the leading white characters skipped. Characters
+// are decoded as the runner's texts are everywhere (16-bit units of one to
+// three bytes), so an encoded surrogate reads as a surrogate and is blank.
+const char* SkipWhite(const char* p) {
+  for (;;) {
+    const char* next = p;
+    const uint16_t c = UTF8_DecodeChar(&next);
+    if (c == 0 || !IsWhiteSpace(c)) return p;
+    p = next;
+  }
 }
 
-// s without the white space at its two ends.
-std::string TrimWhite(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b) {
-    const size_t n = WhiteAt(s, a);
-    if (n == 0) break;
-    a += n;
-  }
-  while (b > a) {
-    // The last code point begins at the last byte that is no continuation.
-    size_t start = b - 1;
-    while (start > a && (static_cast<uint8_t>(s[start]) & 0xC0) == 0x80) --start;
-    if (start + WhiteAt(s, start) != b) break;
-    b = start;
-  }
-  return s.substr(a, b - a);
-}
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+int HexValue(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
 
 }  // namespace
 
 double Num_ScriptTextToNumber(const char* text) {
-  if (!text) return 0;
-  const std::string s = TrimWhite(text);
-  if (s.empty()) return 0;
-  if (s == "Infinity" || s == "+Infinity") return std::numeric_limits<double>::infinity();
-  if (s == "-Infinity") return -std::numeric_limits<double>::infinity();
-  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+  if (!text || !*text) return 0;
+  const char* s = SkipWhite(text);
+  if (!*s) return 0;
+  const double nan = std::nan("");
+  const double inf = std::numeric_limits<double>::infinity();
+  double value = 0;
+  const char* end = nullptr;
+  if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    if (!IsHexDigit(s[2])) return nan;
     // The digits fill a 32-bit integer, wrapping: 0xFFFFFFFF is -1.
     uint32_t v = 0;
-    for (size_t i = 2; i < s.size(); ++i) {
-      const char c = s[i];
-      int digit = c >= '0' && c <= '9'   ? c - '0'
-                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                         : -1;
-      if (digit < 0) return std::nan("");
-      v = v * 16 + static_cast<uint32_t>(digit);
-    }
-    return static_cast<int32_t>(v);
+    for (end = s + 2; IsHexDigit(*end); ++end) v = v * 16 + static_cast<uint32_t>(HexValue(*end));
+    value = static_cast<int32_t>(v);
+  } else if (s[0] == 'I') {
+    if (std::strncmp(s, "Infinity", 8) != 0) return nan;
+    value = inf;
+    end = s + 8;
+  } else if ((s[0] == '-' || s[0] == '+') && std::strncmp(s + 1, "Infinity", 8) == 0) {
+    value = s[0] == '-' ? -inf : inf;
+    end = s + 9;
+  } else if (s[0] == '-' || s[0] == '+' || (s[0] >= '0' && s[0] <= '9') || s[0] == '.') {
+    // After a sign this is whatever the C library reads ("-0x10" is -16 and
+    // "-inf" the infinity); after a digit or a point, decimal notation.
+    char* stop = nullptr;
+    value = std::strtod(s, &stop);
+    end = stop;
+  } else {
+    return nan;
   }
-  // Text that begins with a digit or a point is decimal notation; text that
-  // begins with a sign is whatever the C library reads after it (so "-0x10"
-  // is -16 and "-inf" the infinity); anything else is no number.
-  const char lead = s[0];
-  if (lead != '-' && lead != '+') {
-    if (!((lead >= '0' && lead <= '9') || lead == '.')) return std::nan("");
-    for (char c : s) {
-      if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-')) return std::nan("");
-    }
-  }
-  char* end = nullptr;
-  const double v = std::strtod(s.c_str(), &end);
-  return end == s.c_str() + s.size() ? v : std::nan("");
+  // Only white space may follow the number.
+  return *SkipWhite(end) ? nan : value;
 }

@@ -496,6 +496,9 @@ bool IsCallable(const RValue* v) {
     default: VXError("unhandled type for JS_IsCallable"); return false;
   }
   if (!v->obj) return false;
+  // The property must hold the routine or script it names: a script can set
+  // a property of that name to any value, and calling through that value
+  // would jump to an address it chose.
   const RValue* script = OwnProperty(v->obj, "[[Call_Script]]");
   const RValue* native = OwnProperty(v->obj, "[[Call_Cpp]]");
   return (script && script->Kind() == KIND_PTR && script->ptr) || (native && native->Kind() == KIND_PTR && native->ptr);
@@ -801,8 +804,9 @@ bool TextOf(const RValue* v, std::string* out, const char* message) {
 
 bool ToBoolean(const RValue* in) {
   switch (in->Kind()) {
-    case KIND_REAL:
-    case KIND_BOOL: return in->real != 0 && !std::isnan(in->real);
+    case KIND_REAL: return in->real != 0 && !std::isnan(in->real);
+    // A boolean is false only at 0, as its text is "false" only then.
+    case KIND_BOOL: return in->real != 0;
     case KIND_INT32: return in->v32 != 0;
     case KIND_INT64: return in->v64 != 0;
     // Its length decides: a text of one zero byte is not empty.
@@ -875,8 +879,9 @@ VXObjectBase* ToObject(const RValue* in) {
       return o;
     }
     case KIND_UNDEFINED:
-    case KIND_NULL:
-    case KIND_UNSET: return nullptr;
+    case KIND_NULL: return nullptr;
+    // An unset value (a name or local never set) has no object form: it is
+    // the runtime error every kind outside the script's own values is.
     default: VXError("unhandled type (%d) for F_JS_ToObject", static_cast<int>(in->Kind())); return nullptr;
   }
 }

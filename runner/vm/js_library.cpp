@@ -163,8 +163,7 @@ ROUTINE(ObjectCall) {
   const RValue v = Arg(argc, args, 0);
   switch (v.Kind()) {
     case KIND_UNDEFINED:
-    case KIND_NULL:
-    case KIND_UNSET: SetObject(result, NewObject(R().objectProto, "Object")); return;
+    case KIND_NULL: SetObject(result, NewObject(R().objectProto, "Object")); return;
     case KIND_REAL:
     case KIND_INT32:
     case KIND_INT64:
@@ -175,7 +174,8 @@ ROUTINE(ObjectCall) {
       SetObject(result, o ? o : NewObject(R().objectProto, "Object"));
       return;
     }
-    // The runner's own kinds have no object form; the result is left as it was.
+    // The runner's own kinds and an unset value have no object form; the
+    // result is left as it was.
     default: VXError("Calling ToObject on an unhandled type %d", static_cast<int>(v.Kind())); return;
   }
 }
@@ -278,13 +278,13 @@ ROUTINE(ObjectGetPrototypeOf) {
 bool DefinePropertiesFrom(VXObjectBase* o, VXObjectBase* list);
 // The property list of Object.create and Object.defineProperties: an object
 // only, never a wrapped primitive. A number or a text is named on the debug
-// console, another of the runner's own kinds is a runtime error; each gives none.
+// console, a boolean, an unset value or one of the runner's own kinds is a
+// runtime error; each gives none.
 VXObjectBase* PropertyListOf(const RValue& v) {
   switch (v.Kind()) {
     case KIND_OBJECT: return v.obj;
     case KIND_UNDEFINED:
-    case KIND_NULL:
-    case KIND_UNSET: return nullptr;
+    case KIND_NULL: return nullptr;
     case KIND_REAL:
     case KIND_INT32:
     case KIND_INT64:

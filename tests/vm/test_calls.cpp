@@ -882,8 +882,9 @@ BUILTIN_ROUTINE(TThisOfKind) {
 // scope object), so undefined, null or unset as the this value do not
 // convert to an object, nor does a pointer (objects travel as object
 // values): the call is refused with the conversion's error, which ends the
-// run, and the function does not run. The scope object itself is taken as
-// the this.
+// run, and the function does not run. An unset value is no script value, so
+// its conversion reports that runtime error first. The scope object itself
+// is taken as the this.
 TEST_F(Calls, CallOfAValueRefusesAThisThatDoesNotConvert) {
   Function_Add("t_this_of_kind", TThisOfKind, 0, false);
   Function_Add("t_function", TFunction, 0, false);
@@ -896,7 +897,7 @@ TEST_F(Calls, CallOfAValueRefusesAThisThatDoesNotConvert) {
   } cases[] = {
       {KIND_UNDEFINED, "could not convert rvalue of kind=5 to object"},
       {KIND_NULL, "could not convert rvalue of kind=12 to object"},
-      {KIND_UNSET, "could not convert rvalue of kind=16777215 to object"},
+      {KIND_UNSET, "unhandled type (16777215) for F_JS_ToObject"},
       {KIND_PTR, "could not convert rvalue of kind=3 to object"},
   };
   for (const auto& c : cases) {
@@ -907,10 +908,18 @@ TEST_F(Calls, CallOfAValueRefusesAThisThatDoesNotConvert) {
     g_seenSelf = nullptr;
     Asm caller;
     caller.Call(fThis, 0).Call(fFunction, 0).Op(op::kCallV, V, 0, 0).PopZ(V).PushD(1).Conv(D, V).Ret(V);
+    // An unset value's conversion error would end the program: it is caught
+    // here, and it is the first error the call reports.
+    const RuntimeErrorState outer = g_ErrorState;
+    g_ErrorState.capture = c.kind == KIND_UNSET;
+    g_ErrorState.failed = false;
+    g_ErrorState.capturedText.clear();
     RValue r = Run(caller);
+    const std::string firstError = g_ErrorState.capture ? g_ErrorState.capturedText : OnlyError();
+    g_ErrorState = outer;
     RValue_Release(&r);
     EXPECT_EQ(g_seenSelf, nullptr);
-    EXPECT_EQ(OnlyError(), c.error);
+    EXPECT_EQ(firstError, c.error);
     Errors().clear();
     JS_FreeRuntime();
   }

@@ -1118,6 +1118,8 @@ TEST_F(ObjectModel, ConversionsReportTheRunnersOwnKinds) {
   EXPECT_EQ(errorOf([&] { EXPECT_FALSE(ToBoolean(&array)); }), "unhandled type (2) for JS_ToBoolean");
   EXPECT_EQ(errorOf([&] { EXPECT_FALSE(IsCallable(&array)); }), "unhandled type for JS_IsCallable");
   EXPECT_EQ(errorOf([&] { EXPECT_EQ(ToObject(&iterator), nullptr); }), "unhandled type (14) for F_JS_ToObject");
+  const RValue unset = MakeUnset();
+  EXPECT_EQ(errorOf([&] { EXPECT_EQ(ToObject(&unset), nullptr); }), "unhandled type (16777215) for F_JS_ToObject");
   EXPECT_EQ(errorOf([&] { EXPECT_EQ(ToPrimitive(&out, &array, 0), 1); }), "unhandled type for F_JS_ToPrimitive");
   EXPECT_EQ(errorOf([&] { EXPECT_FALSE(ToBoolean(&out)); }), "");  // undefined is false, quietly
 
@@ -1217,6 +1219,12 @@ TEST_F(ObjectModel, TruthOfThePrimitives) {
                {MakeInt64(0), false},   {MakeInt64(-1), true},   {MakeBool(false), false}, {MakeBool(true), true},
                {MakeUndefined(), false}};
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(ToBoolean(&cases[i].value), cases[i].truth) << i;
+  // A boolean is false only when its number is 0: one holding NaN is true,
+  // as its text is.
+  RValue nanBool = MakeBool(true);
+  nanBool.real = NAN;
+  EXPECT_TRUE(ToBoolean(&nanBool));
+  EXPECT_EQ(Text(&nanBool), "true");
   RValue null = MakeUndefined();
   null.kind = KIND_NULL;
   EXPECT_FALSE(ToBoolean(&null));
@@ -1237,9 +1245,19 @@ TEST_F(ObjectModel, TextToNumber) {
       {"Infinityx", NAN}, {"x1", NAN},   {"inf", NAN},     {"0xFFFFFFFF", -1},
   };
   // U+2029 (Zp), U+FEFF (Cf) and U+00A0 are white space around the number;
-  // U+0085 is not: below U+00A1 only the listed codes are.
-  const std::pair<const char*, double> white[] = {
-      {"\u202912\uFEFF", 12}, {"12\u00A0", 12}, {"\u008512", NAN}, {"12\u0085", NAN}};
+  // U+0085 is not: below U+00A1 only the listed codes are. Characters are the
+  // runner's 16-bit units of one to three bytes: an encoded surrogate (Cs) is
+  // white, and a four-byte sequence is no character of a blank category (the
+  // private-use U+F0000 reads as U+3C00 and a stray continuation byte).
+  // ("\x31\x32" is "12" after a hexadecimal escape.)
+  const std::pair<const char*, double> white[] = {{"\u202912\uFEFF", 12},
+                                                  {"12\u00A0", 12},
+                                                  {"\u008512", NAN},
+                                                  {"12\u0085", NAN},
+                                                  {"\xED\xA0\x80\x31\x32", 12},
+                                                  {"12\xED\xBF\xBF", 12},
+                                                  {"\xF3\xB0\x80\x80\x31\x32", NAN},
+                                                  {"12\xF3\xB0\x80\x80", NAN}};
   for (const auto list : {std::span<const std::pair<const char*, double>>(cases),
                           std::span<const std::pair<const char*, double>>(white)}) {
     for (const auto& [text, expected] : list) {
@@ -1288,10 +1306,19 @@ TEST_F(ObjectModel, TypeofNamesEveryKind) {
   array.kind = KIND_ARRAY;  // an array value with no record
   const RValue function = ObjectValue(NewNativeFunction([](RValue*, CInstance*, CInstance*, int, RValue*) {}, 0));
   const RValue plain = ObjectValue(NewObject(R().objectProto, "Object"));
-  const std::pair<RValue, const char*> cases[] = {
-      {MakeReal(1.5), "number"},   {MakeInt32(3), "number"},       {MakeInt64(4), "number"},   {text, "string"},
-      {MakeBool(true), "boolean"}, {MakeUndefined(), "undefined"}, {MakeUnset(), "undefined"}, {null, "object"},
-      {plain, "object"},           {function, "function"},         {array, "[[unknown]]"}};
+  // A script that stores a number under a call property's name makes no
+  // function: only the routine or script such a property holds is called.
+  VXObjectBase* forged = NewObject(R().objectProto, "Object");
+  const RValue address = MakeReal(4096);
+  Put(forged, "[[Call_Cpp]]", &address);
+  Put(forged, "[[Call_Script]]", &address);
+  ASSERT_NE(OwnProperty(forged, "[[Call_Cpp]]"), nullptr);
+  const std::pair<RValue, const char*> cases[] = {{MakeReal(1.5), "number"},   {MakeInt32(3), "number"},
+                                                  {MakeInt64(4), "number"},    {text, "string"},
+                                                  {MakeBool(true), "boolean"}, {MakeUndefined(), "undefined"},
+                                                  {MakeUnset(), "undefined"},  {null, "object"},
+                                                  {plain, "object"},           {function, "function"},
+                                                  {array, "[[unknown]]"},      {ObjectValue(forged), "object"}};
   for (const auto& [value, name] : cases) {
     RValue arg = value;
     RValue out = MakeUndefined();
@@ -1684,6 +1711,16 @@ TEST_F(ObjectModel, PropertyListsAreObjectsOnlyAndObjectNamesUnhandledKinds) {
   o = call(object.obj, {iterator});
   EXPECT_EQ(o.error, "Calling ToObject on an unhandled type 14");
   EXPECT_EQ(o.kind, KIND_UNDEFINED);
+  // An unset value (a name never set) is none of the script's values either,
+  // and neither is a boolean a property list.
+  o = call(object.obj, {MakeUnset()});
+  EXPECT_EQ(o.error, "Calling ToObject on an unhandled type 16777215");
+  EXPECT_EQ(o.kind, KIND_UNDEFINED);
+  for (const RValue& list : {MakeUnset(), MakeBool(true)}) {
+    o = call(defineProperties.obj, {target, list});
+    EXPECT_EQ(o.error.find("unhandled type for F_JS_ToObject"), 0u) << o.error;
+    EXPECT_EQ(o.debug, "");
+  }
   o = call(object.obj, {MakeReal(3)});
   EXPECT_EQ(o.kind, KIND_OBJECT);
 
