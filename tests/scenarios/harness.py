@@ -150,7 +150,7 @@ class Copy(LogReader):
     """One process of the program with its own save folder, log, stand-in of
     the web site and live input."""
 
-    def __init__(self, run, name, saves=None):
+    def __init__(self, run, name, saves=None, late_pages=None):
         self.run = run
         self.name = name
         self.folder = os.path.join(run.work, name)
@@ -162,7 +162,7 @@ class Copy(LogReader):
         for file, content in saves.items():
             with open(os.path.join(self.saves, file), "wb") as f:
                 f.write(content if isinstance(content, bytes) else content.encode())
-        self.site = SiteStandIn()
+        self.site = SiteStandIn(late=late_pages)
         pipe = os.path.join(self.folder, "input.pipe")
         os.mkfifo(pipe)
         self.feeder = subprocess.Popen([run.input_script, "--live", pipe], stdin=subprocess.PIPE,
@@ -243,8 +243,8 @@ class Run(Checks):
         self.work = tempfile.mkdtemp(prefix=prefix)
         self.copies = []
 
-    def copy(self, name, saves=None):
-        c = Copy(self, name, saves)
+    def copy(self, name, saves=None, late_pages=None):
+        c = Copy(self, name, saves, late_pages)
         self.copies.append(c)
         return c
 
@@ -271,15 +271,23 @@ class Run(Checks):
 
 # ---- the menus ----
 
+UPDATE_CHECKED = re.compile(r"^update check: ", re.MULTILINE)
+SERVER_LISTED = r"^server listed: "
+
+
 def at_main_menu(copy):
-    return any(r.startswith("/santa/check_updates.php") for r in copy.site.requests)
+    """The main menu's update check has its answer: its box now shows the
+    result, which CONTINUE closes. Until then the box shows only CANCEL,
+    however many frames have passed: the answer comes from the copy's site
+    in real time, late on a loaded machine."""
+    return UPDATE_CHECKED.search(copy.text()) is not None
 
 
 def boot(*copies):
     """From the first room to the main menu, for every copy at once: the
-    space bar skips what can be skipped until the menu's update check reaches
-    the copy's site, whose "no update" box is then continued. False when a
-    copy did not get there."""
+    space bar skips what can be skipped until the menu's update check has
+    its answer, whose box is then continued. False when a copy did not get
+    there."""
     deadline = time.time() + 400
     waiting = list(copies)
     while waiting:
@@ -313,15 +321,22 @@ def host_game(copy):
 
 
 def join_game(*copies):
-    """The clients' way into the host's lobby: PLAY, the LAN list (three
-    discovery rounds), the first row, JOIN."""
+    """The clients' way into the host's lobby: PLAY, the LAN list, and once
+    the copy's list shows a server (the host's answer to its discovery comes
+    in real time), the first row and JOIN. The copies whose list showed no
+    server, or None when the copies did not reach the main menu."""
     if not boot(*copies):
-        return False
+        return None
     for c in copies:
         to_browser(c)
-        c.send("click " + BROWSER_NEXT_CONNECTION, "wait 120", "click " + BROWSER_FIRST_ROW, "wait 10",
-               "click " + BROWSER_JOIN)
-    return True
+        c.send("click " + BROWSER_NEXT_CONNECTION)
+    unlisted = []
+    for c in copies:
+        if c.wait_for(SERVER_LISTED, 90) is None:
+            unlisted.append(c)
+        else:
+            c.send("wait 10", "click " + BROWSER_FIRST_ROW, "wait 10", "click " + BROWSER_JOIN)
+    return unlisted
 
 
 def admitted(run, step, host, client):
@@ -360,7 +375,14 @@ def start_match(run, host, clients, setup, extra_saves=None):
     step = "joining"
     if not run.check(step, host_game(host), "%s's lobby did not open" % host.name):
         return None
-    join_game(*clients)
+    unlisted = join_game(*clients)
+    if unlisted is None:
+        run.fail(step, "the clients did not reach the main menu")
+        return None
+    for c in unlisted:
+        run.fail(step, "%s's LAN list never showed %s's game" % (c.name, host.name))
+    if run.failures:
+        return None
     numbers = [admitted(run, step, host, c) for c in clients]
     if run.failures:
         return None

@@ -5,7 +5,8 @@ harness.py): A hosts (PLAY, CREATE, MAKE IT), the others find A's game on
 the LAN list and join it, A readies up once they are in its lobby.
 
 pair       B joins; both load the map and B's player, walking, moves on A's
-           copy.
+           copy. B's site answers its update check four seconds late, as
+           on a loaded machine, which the menus wait out.
 match      B and C join a Free For All (3 minutes, from the host's remembered
            set-up). A arms every player from its console; B's submachine gun
            kills C's player (A makes B's shots, C replays them), and every
@@ -41,6 +42,10 @@ run = h.Run(velmorant, package, input_script, "velmorant_mp_")
 FREE_FOR_ALL = h.setup([(h.ICEBOX, 1), (h.EGYPT, 1)])
 TAUNT_MATCH = FREE_FOR_ALL + "taunts=1\ntaunt_num=0\n"
 
+# Seconds B's site takes to answer the update check in "pair": later than
+# the main menu's first frames, within its six-second wait for the answer.
+LATE_UPDATE_ANSWER = 4
+
 # B's recorded taunt: slot 1's clip (raw signed 16-bit samples, a last chunk
 # shorter than the others) and its title in player_info.ini. On the lossy
 # link it is as long as a clip may be (4096 chunks of 32 bytes).
@@ -54,7 +59,7 @@ TAUNT_MENU = ["move 500 300", "wait 20", "hold space", "wait 15", "move 530 355"
 
 def pair():
     host = run.copy("A", {"last_lobby.ini": FREE_FOR_ALL})
-    walker = run.copy("B")
+    walker = run.copy("B", late_pages={"/santa/check_updates.php": LATE_UPDATE_ANSWER})
     numbers = h.start_match(run, host, [walker], FREE_FOR_ALL)
     if not numbers:
         return

@@ -12,16 +12,20 @@ import time
 
 
 class SiteStandIn:
-    def __init__(self, answers=None):
-        """answers: path prefix -> body (bytes) of pages that answer 200."""
+    def __init__(self, answers=None, late=None):
+        """answers: path prefix -> body (bytes) of pages that answer 200.
+        late: path prefix -> seconds: those pages are recorded when asked for
+        and answered that much later, as a loaded machine can answer."""
         self.requests = []
         requests = self.requests
         pages = {"/santa/check_updates.php": b"0"}
         pages.update(answers or {})
+        delays = dict(late or {})
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
                 requests.append(self.path)
+                time.sleep(next((d for prefix, d in delays.items() if self.path.startswith(prefix)), 0))
                 body = next((b for prefix, b in pages.items() if self.path.startswith(prefix)), b"")
                 self.send_response(200 if body else 404)
                 self.send_header("Content-Length", str(len(body)))
