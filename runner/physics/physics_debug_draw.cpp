@@ -14,6 +14,13 @@ void Line(double x1, double y1, double x2, double y2) {
 void Ellipse(double x1, double y1, double x2, double y2, bool outline) {
   Draw_Ellipse(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2), static_cast<float>(y2), outline);
 }
+
+// The centre and the radius are each turned into pixels, and the box is made
+// from those.
+void CircleInPixels(const b2Vec2& c, float r, float inv, bool outline) {
+  const float x = c.x * inv, y = c.y * inv, radius = r * inv;
+  Ellipse(x - radius, y - radius, x + radius, y + radius, outline);
+}
 }  // namespace
 
 uint32_t PhysicsDraw_Colour(const b2Color& c) {
@@ -53,14 +60,12 @@ void CPhysicsDebugRender::DrawSolidPolygon(const b2Vec2* v, int32 count, const b
 
 void CPhysicsDebugRender::DrawCircle(const b2Vec2& c, float r, const b2Color& colour) {
   Draw_SetColour(PhysicsDraw_Colour(colour));
-  const float inv = Inv();
-  Ellipse((c.x - r) * inv, (c.y - r) * inv, (c.x + r) * inv, (c.y + r) * inv, true);
+  CircleInPixels(c, r, Inv(), true);
 }
 
 void CPhysicsDebugRender::DrawSolidCircle(const b2Vec2& c, float r, const b2Vec2&, const b2Color& colour) {
   Draw_SetColour(PhysicsDraw_Colour(colour));
-  const float inv = Inv();
-  Ellipse((c.x - r) * inv, (c.y - r) * inv, (c.x + r) * inv, (c.y + r) * inv, false);
+  CircleInPixels(c, r, Inv(), false);
 }
 
 void CPhysicsDebugRender::DrawSegment(const b2Vec2& p1, const b2Vec2& p2, const b2Color& colour) {

@@ -148,6 +148,38 @@ TEST_F(PhysicsDebugDrawTest, InstanceDrawingJointLines) {
   EXPECT_EQ(lines(b), (Points{{140, 100}, {140, 40}, {100, 50}, {140, 40}}));
 }
 
+// The renderer scales the library's centre and radius each to pixels and
+// builds the box from those: at a scale of 0.1 a circle of 0.9 m about
+// 2.6 m (26 and 9 px) has the box 17.0000019 to 35 (scaling the box's edges
+// instead gives 17 to 35.0000038). Both circles are drawn as that ellipse.
+TEST_F(PhysicsDebugDrawTest, CirclesScaleTheCentreAndRadiusBeforeTheBox) {
+  const float scale = World()->scale;
+  const b2Vec2 centre(26 * scale, 26 * scale);
+  const float radius = 9 * scale;
+  const float inv = 1.0f / World()->scale;
+  const float lo = centre.x * inv - radius * inv, hi = centre.x * inv + radius * inv;
+  ASSERT_NE(lo, (centre.x - radius) * inv) << "a case where the two orders differ";
+  const b2Color colour(0.5f, 0.25f, 0);
+  for (const bool outline : {true, false}) {
+    SCOPED_TRACE(outline ? "DrawCircle" : "DrawSolidCircle");
+    if (outline) World()->DebugRender()->DrawCircle(centre, radius, colour);
+    else World()->DebugRender()->DrawSolidCircle(centre, radius, b2Vec2(1, 0), colour);
+    const std::vector<pg::DrawRecord> drawn = Drawn();
+    Draw_SetColour(PhysicsDraw_Colour(colour));
+    Draw_Ellipse(lo, lo, hi, hi, outline);
+    const std::vector<pg::DrawRecord> expected = Drawn();
+    const uint32_t type = outline ? pg::PT_LINESTRIP : pg::PT_TRIANGLELIST;
+    const std::vector<Corner> got = Corners(drawn, type), want = Corners(expected, type);
+    ASSERT_EQ(got.size(), want.size());
+    ASSERT_FALSE(want.empty());
+    for (size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(got[i].x, want[i].x) << i;
+      EXPECT_EQ(got[i].y, want[i].y) << i;
+    }
+  }
+}
+
+
 using PhysicsRoomWorld = PhysicsRoom;
 
 TEST_F(PhysicsRoomWorld, BuiltFromTheRoomSettings) {
