@@ -512,6 +512,18 @@ TEST_F(DebuggerCommands, BatchAnswersKnownCommandsAndEchoesOthersAlone) {
   EXPECT_EQ(r.Remaining(), 0u);
   EXPECT_TRUE(console.Has("Debug_ReadCommand: unknown command 3\n"));
 
+  // A batch cut short inside a sub-command: the reply counts only the
+  // sub-replies it holds, so it parses to its end.
+  Req cut(19);
+  cut.S32(2);
+  cut.S32(13).U32(5);  // five pages announced, none there
+  DebugReader c = ReplyReader(Process(cut), 19);
+  ASSERT_EQ(c.U32(), 1u);
+  EXPECT_EQ(c.U32(), 13u);
+  EXPECT_EQ(c.U32(), 0u);
+  EXPECT_EQ(c.Remaining(), 0u);
+  EXPECT_FALSE(c.Failed());
+
   ConsoleLines::Lines().clear();
   size_t before = Debug_LastReply().Position();
   ProcessDebugPacket(nullptr, Req(5).bytes.data(), 16);
