@@ -98,6 +98,34 @@ TEST(DebuggerRecords, TextsBytesAndNotAskedLists) {
   EXPECT_EQ(asked.Bytes(), std::vector<uint8_t>(8, 0));
 }
 
+// A received text: u32 n and n bytes, up to the first zero or all n bytes;
+// any length the request holds in full is read, a longer one fails.
+TEST(DebuggerRecords, ReceivedTexts) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+  };
+  for (const Case& c : {Case{std::string("ab\0cd", 5), "ab"}, Case{"abc", "abc"}, Case{"", ""},
+                        Case{std::string(70000, 'x'), std::string(70000, 'x')}}) {
+    std::vector<uint8_t> request;
+    Put<uint32_t>(request, static_cast<uint32_t>(c.bytes.size()));
+    request.insert(request.end(), c.bytes.begin(), c.bytes.end());
+    Put<uint32_t>(request, 0xA5A5A5A5u);
+    DebugReader r(request.data(), request.size());
+    const std::string text = r.String();
+    EXPECT_EQ(text.size(), c.text.size()) << c.bytes.size() << " bytes";
+    EXPECT_TRUE(text == c.text) << c.bytes.size() << " bytes";
+    EXPECT_EQ(r.U32(), 0xA5A5A5A5u) << "the next field follows the n bytes";
+    EXPECT_FALSE(r.Failed());
+  }
+  std::vector<uint8_t> cut;
+  Put<uint32_t>(cut, 8);
+  cut.insert(cut.end(), {'a', 'b', 'c'});
+  DebugReader r(cut.data(), cut.size());
+  EXPECT_EQ(r.String(), "");
+  EXPECT_TRUE(r.Failed());
+}
+
 TEST(DebuggerRecords, SlotListsSkipUnsetButKeepUndefined) {
   RValue slots[4] = {MakeUnset(), MakeUndefined(), MakeUnset(), MakeReal(4)};
   DebugWriter w;
