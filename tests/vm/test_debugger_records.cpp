@@ -12,6 +12,9 @@
 #include "runner/core/interpreter.h"
 #include "runner/data/buffer.h"
 #include "runner/data/ds.h"
+#include "runner/draw/primitives.h"
+#include "runner/gfx/gfx_lifetime.h"
+#include "runner/gfx/render_state.h"
 #include "runner/world/frame.h"
 #include "runner/world/game.h"
 #include "runner/world/world_lifetime.h"
@@ -608,6 +611,36 @@ TEST_F(DebuggerCommands, WatchFixUpsPatchTheCodeAndFailuresStayLocal) {
   Put<uint32_t>(expected, 0xC0070000u);
   EXPECT_EQ(g_watchCode[0], expected);
   EXPECT_EQ(g_watchStrings[0], std::vector<std::string>{"hi"});
+}
+
+// The runner state: 35, the first eight cached render states, the draw
+// colour as the graphics layer holds it (alpha, red, green, blue from the
+// top byte down), the draw alpha byte and the 3D flag.
+TEST_F(DebuggerCommands, RunnerStateRecord) {
+  CRenderStateManager& states = g_GfxProcess.renderStates;
+  const CRenderStateManager savedStates = states;
+  const bool saved3D = g_GfxProcess.view.mode3D;
+  for (uint32_t s = 1; s <= 9; ++s) states.SetRenderState(s, 0x100u * s + 7);
+  Draw_SetAlpha(0.5f);
+  Draw_SetColour(0x302010);  // blue 0x30, green 0x20, red 0x10
+  g_GfxProcess.view.mode3D = true;
+  DebugWriter w;
+  Debug_WriteRunnerState(w, true);
+  states = savedStates;
+  g_GfxProcess.view.mode3D = saved3D;
+  Draw_ResetState();
+
+  DebugReader r(w.Data(), w.Position());
+  EXPECT_EQ(r.U32(), 35u);
+  for (uint32_t s = 1; s <= 8; ++s) EXPECT_EQ(r.U32(), 0x100u * s + 7) << "state " << s;
+  EXPECT_EQ(r.U32(), 0x7F102030u);
+  EXPECT_EQ(r.U32(), 127u);
+  EXPECT_EQ(r.U32(), 1u);
+  EXPECT_EQ(r.Remaining(), 0u);
+
+  DebugWriter notAsked;
+  Debug_WriteRunnerState(notAsked, false);
+  EXPECT_EQ(notAsked.Bytes(), std::vector<uint8_t>(4, 0));
 }
 
 TEST_F(DebuggerCommands, PausedStateOutsideBytecodeWithNothingAsked) {
