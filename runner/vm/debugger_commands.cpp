@@ -333,13 +333,18 @@ void HandleCommandPacket(int32_t command, vxSocket* socket, const uint8_t* bytes
   if (command == 19) {
     // A sub-command takes at least its own id.
     uint32_t n = in.Count(4);
-    out.U32(n);
+    const uint32_t countAt = out.BeginCount();
+    uint32_t answered = 0;
     for (uint32_t k = 0; k < n && !in.Failed(); ++k) {
       int32_t sub = in.S32();
       if (in.Failed()) break;
       out.U32(static_cast<uint32_t>(sub));
       ReadCommand(sub, in, out, bytes);
+      ++answered;
     }
+    // A request cut short ends the batch: the count says how many
+    // sub-replies follow, so the debugger never reads past the last one.
+    out.EndCount(countAt, answered);
   } else {
     ReadCommand(command, in, out, bytes);
   }

@@ -29,7 +29,6 @@ void DebugWriter::Bytes(const uint8_t* bytes, uint32_t count) {
 
 std::string DebugReader::String() {
   const uint32_t n = m_reader.U32();
-  if (n > kDebugMaxRequestText) Fail();
   const std::span<const uint8_t> bytes = m_reader.Take(n);
   if (Failed() || n == 0) return {};
   const char* p = reinterpret_cast<const char*>(bytes.data());

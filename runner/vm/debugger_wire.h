@@ -18,9 +18,6 @@
 inline constexpr uint32_t kDebugMagic = 0xBE11C0DEu;
 inline constexpr uint32_t kDebugRequestWord = 44;
 inline constexpr uint32_t kDebugNotAsked = 0xFFFFFFFFu;
-// The largest text a request may carry (watch texts, names, strings); a
-// longer count fails the request.
-inline constexpr uint32_t kDebugMaxRequestText = 65536;
 
 class DebugWriter {
  public:
@@ -76,7 +73,9 @@ class DebugReader {
   int32_t S32() { return m_reader.I32(); }
   uint64_t U64() { return m_reader.U64(); }
   double F64() { return m_reader.F64(); }
-  // A received text: u32 n then n bytes, cut at the first zero byte.
+  // A received text: u32 n then n bytes, cut at the first zero byte. Any
+  // length the request holds in full is read (the framing bounds a request);
+  // a count past its end fails the reader.
   std::string String();
   // Skips n bytes; false (and failed) when they are not there.
   bool Skip(size_t n) { return m_reader.Skip(n); }

@@ -12,6 +12,9 @@
 #include "runner/core/interpreter.h"
 #include "runner/data/buffer.h"
 #include "runner/data/ds.h"
+#include "runner/draw/primitives.h"
+#include "runner/gfx/gfx_lifetime.h"
+#include "runner/gfx/render_state.h"
 #include "runner/world/frame.h"
 #include "runner/world/game.h"
 #include "runner/world/world_lifetime.h"
@@ -96,6 +99,34 @@ TEST(DebuggerRecords, TextsBytesAndNotAskedLists) {
   DebugWriter asked;
   Debug_WriteCallStack(asked, true);
   EXPECT_EQ(asked.Bytes(), std::vector<uint8_t>(8, 0));
+}
+
+// A received text: u32 n and n bytes, up to the first zero or all n bytes;
+// any length the request holds in full is read, a longer one fails.
+TEST(DebuggerRecords, ReceivedTexts) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+  };
+  for (const Case& c : {Case{std::string("ab\0cd", 5), "ab"}, Case{"abc", "abc"}, Case{"", ""},
+                        Case{std::string(70000, 'x'), std::string(70000, 'x')}}) {
+    std::vector<uint8_t> request;
+    Put<uint32_t>(request, static_cast<uint32_t>(c.bytes.size()));
+    request.insert(request.end(), c.bytes.begin(), c.bytes.end());
+    Put<uint32_t>(request, 0xA5A5A5A5u);
+    DebugReader r(request.data(), request.size());
+    const std::string text = r.String();
+    EXPECT_EQ(text.size(), c.text.size()) << c.bytes.size() << " bytes";
+    EXPECT_TRUE(text == c.text) << c.bytes.size() << " bytes";
+    EXPECT_EQ(r.U32(), 0xA5A5A5A5u) << "the next field follows the n bytes";
+    EXPECT_FALSE(r.Failed());
+  }
+  std::vector<uint8_t> cut;
+  Put<uint32_t>(cut, 8);
+  cut.insert(cut.end(), {'a', 'b', 'c'});
+  DebugReader r(cut.data(), cut.size());
+  EXPECT_EQ(r.String(), "");
+  EXPECT_TRUE(r.Failed());
 }
 
 TEST(DebuggerRecords, SlotListsSkipUnsetButKeepUndefined) {
@@ -512,6 +543,18 @@ TEST_F(DebuggerCommands, BatchAnswersKnownCommandsAndEchoesOthersAlone) {
   EXPECT_EQ(r.Remaining(), 0u);
   EXPECT_TRUE(console.Has("Debug_ReadCommand: unknown command 3\n"));
 
+  // A batch cut short inside a sub-command: the reply counts only the
+  // sub-replies it holds, so it parses to its end.
+  Req cut(19);
+  cut.S32(2);
+  cut.S32(13).U32(5);  // five pages announced, none there
+  DebugReader c = ReplyReader(Process(cut), 19);
+  ASSERT_EQ(c.U32(), 1u);
+  EXPECT_EQ(c.U32(), 13u);
+  EXPECT_EQ(c.U32(), 0u);
+  EXPECT_EQ(c.Remaining(), 0u);
+  EXPECT_FALSE(c.Failed());
+
   ConsoleLines::Lines().clear();
   size_t before = Debug_LastReply().Position();
   ProcessDebugPacket(nullptr, Req(5).bytes.data(), 16);
@@ -568,6 +611,36 @@ TEST_F(DebuggerCommands, WatchFixUpsPatchTheCodeAndFailuresStayLocal) {
   Put<uint32_t>(expected, 0xC0070000u);
   EXPECT_EQ(g_watchCode[0], expected);
   EXPECT_EQ(g_watchStrings[0], std::vector<std::string>{"hi"});
+}
+
+// The runner state: 35, the first eight cached render states, the draw
+// colour as the graphics layer holds it (alpha, red, green, blue from the
+// top byte down), the draw alpha byte and the 3D flag.
+TEST_F(DebuggerCommands, RunnerStateRecord) {
+  CRenderStateManager& states = g_GfxProcess.renderStates;
+  const CRenderStateManager savedStates = states;
+  const bool saved3D = g_GfxProcess.view.mode3D;
+  for (uint32_t s = 1; s <= 9; ++s) states.SetRenderState(s, 0x100u * s + 7);
+  Draw_SetAlpha(0.5f);
+  Draw_SetColour(0x302010);  // blue 0x30, green 0x20, red 0x10
+  g_GfxProcess.view.mode3D = true;
+  DebugWriter w;
+  Debug_WriteRunnerState(w, true);
+  states = savedStates;
+  g_GfxProcess.view.mode3D = saved3D;
+  Draw_ResetState();
+
+  DebugReader r(w.Data(), w.Position());
+  EXPECT_EQ(r.U32(), 35u);
+  for (uint32_t s = 1; s <= 8; ++s) EXPECT_EQ(r.U32(), 0x100u * s + 7) << "state " << s;
+  EXPECT_EQ(r.U32(), 0x7F102030u);
+  EXPECT_EQ(r.U32(), 127u);
+  EXPECT_EQ(r.U32(), 1u);
+  EXPECT_EQ(r.Remaining(), 0u);
+
+  DebugWriter notAsked;
+  Debug_WriteRunnerState(notAsked, false);
+  EXPECT_EQ(notAsked.Bytes(), std::vector<uint8_t>(4, 0));
 }
 
 TEST_F(DebuggerCommands, PausedStateOutsideBytecodeWithNothingAsked) {
