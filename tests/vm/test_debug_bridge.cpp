@@ -300,6 +300,31 @@ void StopAndStep() {
   }
 }
 
+// Attaches a debugger whose every stop is answered by StopAndStep.
+void AttachStepper() {
+  Debug_SetInterpreterHooks(VM_DebuggerHooks());
+  VMServices services = VM_Services();
+  services.debuggerAttached = [] { return true; };
+  services.debuggerWaitWhilePaused = StopAndStep;
+  VM_SetServices(services);
+}
+
+void DetachStepper() {
+  Debug_StepState() = DebugStepRequest{};
+  Debug_SetInterpreterHooks({});
+}
+
+// Runs `code` with each stop answered by the next step of `plan`; the run's
+// result.
+double RunStepping(CCode* code, StepPlan plan, CInstance* self, CInstance* other) {
+  g_plan = std::move(plan);
+  RValue result = MakeUnset();
+  VM::Exec(code, self, other, &result, nullptr, 0, nullptr, 0, nullptr);
+  const double real = result.real;
+  RValue_Release(&result);
+  return real;
+}
+
 // The code's line table: (code offset, source position) pairs.
 VMBuffer* LineTable(std::initializer_list<std::pair<int32_t, int32_t>> pairs) {
   std::vector<uint8_t> bytes;
@@ -361,26 +386,14 @@ TEST_F(DebugBridge, StepsStopWhereTheirKindSays) {
   main->source = "m1\nm2\nm3\n";
   main->vmDebugInfo = LineTable({{0, 0}, {16, 3}, {28, 6}});
 
-  Debug_SetInterpreterHooks(VM_DebuggerHooks());
-  VMServices services = VM_Services();
-  services.debuggerAttached = [] { return true; };
-  services.debuggerWaitWhilePaused = StopAndStep;
-  VM_SetServices(services);
-  g_plan = StepPlan{{0, 2, 1, 1}, {}};
-
-  RValue result = MakeUnset();
-  VM::Exec(main.get(), self.AsInstance(), other.AsInstance(), &result, nullptr, 0, nullptr, 0, nullptr);
-  EXPECT_EQ(result.real, 7);
-  RValue_Release(&result);
+  AttachStepper();
+  EXPECT_EQ(RunStepping(main.get(), StepPlan{{0, 2, 1, 1}, {}}, self.AsInstance(), other.AsInstance()), 7);
   EXPECT_EQ(OnlyError(), "");
   const std::vector<std::string> expected = {"main:1@0", "scr_0:1@1", "main:1@0", "main:2@0", "main:3@0"};
   EXPECT_EQ(g_plan.stops, expected);
 
   // Step over from inside the script stops on its next line.
-  g_plan = StepPlan{{0, 1}, {}};
-  result = MakeUnset();
-  VM::Exec(main.get(), self.AsInstance(), other.AsInstance(), &result, nullptr, 0, nullptr, 0, nullptr);
-  RValue_Release(&result);
+  RunStepping(main.get(), StepPlan{{0, 1}, {}}, self.AsInstance(), other.AsInstance());
   const std::vector<std::string> over = {"main:1@0", "scr_0:1@1", "scr_0:2@1"};
   EXPECT_EQ(g_plan.stops, over);
 
@@ -390,15 +403,11 @@ TEST_F(DebugBridge, StepsStopWhereTheirKindSays) {
   scripts.back()->source = kSameText;
   delete scripts.back()->vmDebugInfo;
   scripts.back()->vmDebugInfo = LineTable({{0, 0}});
-  g_plan = StepPlan{{0}, {}};
-  result = MakeUnset();
-  VM::Exec(main.get(), self.AsInstance(), other.AsInstance(), &result, nullptr, 0, nullptr, 0, nullptr);
-  RValue_Release(&result);
+  RunStepping(main.get(), StepPlan{{0}, {}}, self.AsInstance(), other.AsInstance());
   const std::vector<std::string> alike = {"main:1@0", "scr_0:1@1"};
   EXPECT_EQ(g_plan.stops, alike);
 
-  Debug_StepState() = DebugStepRequest{};
-  Debug_SetInterpreterHooks({});
+  DetachStepper();
   scripts.clear();
 }
 
@@ -413,23 +422,13 @@ TEST_F(DebugBridge, AStepInCodeWithoutALineTableRunsToItsEnd) {
   auto main = MakeCode(m, "main");
   ASSERT_EQ(main->vmDebugInfo, nullptr);
 
-  Debug_SetInterpreterHooks(VM_DebuggerHooks());
-  VMServices services = VM_Services();
-  services.debuggerAttached = [] { return true; };
-  services.debuggerWaitWhilePaused = StopAndStep;
-  VM_SetServices(services);
-  g_plan = StepPlan{{1, 1}, {}};
-
-  RValue result = MakeUnset();
-  VM::Exec(main.get(), self.AsInstance(), other.AsInstance(), &result, nullptr, 0, nullptr, 0, nullptr);
-  EXPECT_EQ(result.real, 3);
-  RValue_Release(&result);
+  AttachStepper();
+  EXPECT_EQ(RunStepping(main.get(), StepPlan{{1, 1}, {}}, self.AsInstance(), other.AsInstance()), 3);
   EXPECT_EQ(OnlyError(), "");
   const std::vector<std::string> expected = {"main:-1@0"};
   EXPECT_EQ(g_plan.stops, expected);
 
-  Debug_StepState() = DebugStepRequest{};
-  Debug_SetInterpreterHooks({});
+  DetachStepper();
 }
 
 // A step over started two calls deep passes over a call made from there (its
@@ -463,23 +462,13 @@ TEST_F(DebugBridge, AStepOverTwoCallsDeepPassesOverTheCallsMadeThere) {
   main->source = "m1\n";
   main->vmDebugInfo = LineTable({{0, 0}});
 
-  Debug_SetInterpreterHooks(VM_DebuggerHooks());
-  VMServices services = VM_Services();
-  services.debuggerAttached = [] { return true; };
-  services.debuggerWaitWhilePaused = StopAndStep;
-  VM_SetServices(services);
-  g_plan = StepPlan{{1, 1}, {}};
-
-  RValue result = MakeUnset();
-  VM::Exec(main.get(), self.AsInstance(), other.AsInstance(), &result, nullptr, 0, nullptr, 0, nullptr);
-  EXPECT_EQ(result.real, 6);
-  RValue_Release(&result);
+  AttachStepper();
+  EXPECT_EQ(RunStepping(main.get(), StepPlan{{1, 1}, {}}, self.AsInstance(), other.AsInstance()), 6);
   EXPECT_EQ(OnlyError(), "");
   const std::vector<std::string> expected = {"scr_b:1@2", "scr_b:2@2", "scr_a:1@1"};
   EXPECT_EQ(g_plan.stops, expected);
 
-  Debug_StepState() = DebugStepRequest{};
-  Debug_SetInterpreterHooks({});
+  DetachStepper();
   scripts.clear();
 }
 
