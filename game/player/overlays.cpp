@@ -182,12 +182,14 @@ void AvatarLookup() {
   // A picture the pump has loaded is taken in the frame it is there, and a
   // player the pump has given up on is given up on too; the timed tries
   // bound the look-up when neither happens.
+  // The pump's state is read once: nothing below changes it.
+  const AvatarState pump = IsSet(Self(v::local_image_find)) ? AvatarPumpState() : AvatarState::kMissing;
   if (IsSet(Self(v::local_image_find))) {
     const Value picture = LoadedAvatar();
     if (picture >= 0) {
       Self(v::local_image) = picture;
       Self(v::local_image_find) = 0;
-    } else if (AvatarPumpState() == AvatarState::kGivenUp) {
+    } else if (pump == AvatarState::kGivenUp) {
       Self(v::local_image_find) = 0;
     }
   }
@@ -214,7 +216,7 @@ void AvatarLookup() {
   if (BelowNegEps(Real(v::local_image_loading_angle))) {
     Self(v::local_image_loading_angle) = Real(v::local_image_loading_angle) + 360;
   }
-  if (IsSet(Self(v::iamdead)) || AvatarPumpState() != AvatarState::kAwaited) return;
+  if (IsSet(Self(v::iamdead)) || pump != AvatarState::kAwaited) return;
   Call(bi::draw_sprite, spr::spr_img_loading, 1, X() - 71, Y() - 135);
   Call(bi::draw_sprite_ext, spr::spr_img_loading, 0, X() - 71, Y() - 135, 1, 1, Self(v::local_image_loading_angle),
        kWhite, 1);
