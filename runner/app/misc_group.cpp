@@ -57,7 +57,9 @@ uint32_t KindOf(RValue* args, int i) { return I(args, i) == 1 ? kExternalText : 
 
 // external_define(dll, name, calltype, restype, argnumber, argtype1, ...)
 BUILTIN_ROUTINE(F_ExternalDefine) {
-  if (argc < 5 || argc != I(args, 4) + 5) {
+  // argnumber is compared with the count beyond the first five, so no value of
+  // it (up to 2147483647) can overflow the sum argnumber + 5.
+  if (argc < 5 || I(args, 4) != argc - 5) {
     return Error_Show_Action("Wrong number of arguments to external_define()", false);
   }
   const int32_t count = I(args, 4);

@@ -68,11 +68,14 @@ TEST_F(MiscGroup, ExternalDefinitionsAreChecked) {
       {{5, 0, 0, 0, 1, 0}, 0, "DLL functions with more than 4 arguments cannot have string arguments"},
       {{17, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, "DLL functions can have at most 16 arguments"},
       {{2, 0}, 0, "Wrong number of arguments to external_define()"},
+      // The largest argnumber: refused without the sum argnumber + 5 overflowing.
+      {{2147483647}, 0, "Wrong number of arguments to external_define()"},
       {{1, 1}, 0, "Error defining an external function."},
   };
   for (const Case& c : cases) {
     std::vector<RValue> args{S("lib.so"), S("fn"), N(0), N(0)};
     for (double k : c.kinds) args.push_back(N(k));
+    Error_Show_Action("marker", false);  // so that each case must report afresh
     Run("external_define", args);
     EXPECT_NE(Error_LastText().find(c.error), std::string::npos) << c.error << " / " << Error_LastText();
   }
