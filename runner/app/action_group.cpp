@@ -418,13 +418,15 @@ bool IfHealth(double against, int32_t operation) { return Compare(BuiltinVar_Sco
 
 // ---- pauses, dialogs and shown files ----
 
-void Sleep(double seconds, double redraw) {
+void Sleep(double milliseconds, double redraw) {
   if (redraw >= 0.5) {
     World_DrawRoom();
     Graphics().life.endFrame(true);
     Graphics().life.startFrame();
   }
-  Timing_Sleep(static_cast<int64_t>(Num_RoundHalfEven(seconds * 1000)));
+  // NaN or a wait beyond int64 microseconds gives the defined INT64_MIN (no
+  // wait), not an undefined conversion.
+  Timing_Sleep(Num_RoundToInt64(milliseconds * 1000));
 }
 void Message(const RValue& text) { Interaction_ShowMessage(&text); }
 // Videos are not played by this runner, so showing one cannot fail.

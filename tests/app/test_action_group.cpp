@@ -1,6 +1,7 @@
 // The Action group: the relative switch, movement, alarms, comparisons, the
 // lives and health events, pauses and dialogs, replacing resources from files,
 // the cursor and window, and what the drawing actions put on the device.
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -360,6 +361,13 @@ TEST_F(ActionGroup, SleepWaitsAndCanShowTheRoomFirst) {
   Run("action_sleep", {N(40), N(0.5)});
   EXPECT_EQ(clock.lastSleep(), 40000);
   EXPECT_EQ(calls, (std::vector<std::string>{"draw", "end+present", "start"}));
+  // A wait that is no number, or too long for the microsecond count, waits not at all.
+  clock.ClearSleeps();
+  const int64_t before = clock.Peek();
+  Run("action_sleep", {N(std::nan("")), N(0)});
+  Run("action_sleep", {N(1e300), N(0)});
+  EXPECT_EQ(clock.sleeps(), 0);
+  EXPECT_LT(clock.Peek() - before, 100) << "only the clock's own reads";
 
   Graphics_Install(saved);
   Timing_SetSleepMargin(10);
