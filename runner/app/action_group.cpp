@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "platform/process.h"
@@ -20,6 +21,7 @@
 #include "runner/core/numeric.h"
 #include "runner/core/random.h"
 #include "runner/core/string_builtins.h"
+#include "runner/core/utf8.h"
 #include "runner/draw/background.h"
 #include "runner/draw/motion_draw.h"
 #include "runner/draw/overlay.h"
@@ -95,9 +97,12 @@ void SetRelative(bool relative) { g_Call.argumentRelative = relative; }
 
 BUILTIN_ROUTINE(F_Move) {
   if (!self) return;
-  const char* dirs = VXGetString(args, 0);
-  if (!dirs || std::strlen(dirs) != 9) return Error_Show_Action("Wrong argument to action_move().", false);
-  if (!std::strchr(dirs, '1')) return;
+  // Nine characters, one per direction; a character may take several bytes.
+  const char* text = VXGetString(args, 0);
+  if (!text || UTF8_Length(text) != 9) return Error_Show_Action("Wrong argument to action_move().", false);
+  uint16_t dirs[9];
+  for (uint16_t& c : dirs) c = UTF8_DecodeChar(&text);
+  if (std::find(std::begin(dirs), std::end(dirs), '1') == std::end(dirs)) return;
   self->SetSpeed(Value(self->speed, F(args, 1)));
   int32_t k;
   do {

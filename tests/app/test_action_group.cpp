@@ -143,6 +143,21 @@ TEST_F(ActionGroup, MoveNeedsNineDirections) {
   EXPECT_FLOAT_EQ(self->direction, 0);
   Run("action_move", {S("0101"), N(4)});
   EXPECT_NE(Error_LastText().find("Wrong argument to action_move()."), std::string::npos);
+  // The nine are characters, not bytes: a two-byte character is one position.
+  const char* nineCharacters =
+      "\xC3\xA9"
+      "00000001";  // ten bytes, the last one up-right (45)
+  const char* nineBytes =
+      "\xC3\xA9"
+      "0000001";  // eight characters
+  Error_Show_Action("marker", false);
+  Run("action_move", {S(nineCharacters), N(6)});
+  EXPECT_EQ(Error_LastText().find("Wrong argument"), std::string::npos) << Error_LastText();
+  EXPECT_FLOAT_EQ(self->speed, 6);
+  EXPECT_FLOAT_EQ(self->direction, 45);
+  Run("action_move", {S(nineBytes), N(7)});
+  EXPECT_NE(Error_LastText().find("Wrong argument to action_move()."), std::string::npos);
+  EXPECT_FLOAT_EQ(self->speed, 6);
 }
 
 TEST_F(ActionGroup, MoveRandomGivesUpAfterNinetyNineTries) {
