@@ -73,6 +73,12 @@ float PY(CInstance* self, RValue* a, int i) { return AtY(self, F(a, i)); }
 // A value written to a property: added to the current value when relative.
 float Value(float current, float given) { return g_Call.argumentRelative ? current + given : given; }
 
+// A relative whole-number change: the 32-bit sum wraps around (two's
+// complement) where a plain int sum would overflow, which is undefined.
+int32_t AddWrapping(int32_t current, int32_t given) {
+  return static_cast<int32_t>(static_cast<uint32_t>(current) + static_cast<uint32_t>(given));
+}
+
 // Comparison shared by the score, lives and health tests: 1 smaller, 2
 // larger, anything else equal.
 bool Compare(double value, double against, int32_t operation) {
@@ -283,7 +289,7 @@ BUILTIN_ROUTINE(F_SetAlarm) {
   if (!self) return;
   const int32_t alarm = I(args, 1), steps = I(args, 0);
   const int32_t current = self->GetAlarm(alarm);
-  self->SetAlarm(alarm, g_Call.argumentRelative && current >= 0 ? current + steps : steps);
+  self->SetAlarm(alarm, g_Call.argumentRelative && current >= 0 ? AddWrapping(current, steps) : steps);
 }
 BUILTIN_ROUTINE(F_SetTimeline) {
   if (!self) return;
@@ -402,14 +408,14 @@ BUILTIN_ROUTINE(F_IfVariable) {
 }
 void SetScore(int32_t score) {
   ScoreState& s = BuiltinVar_Score();
-  s.score = g_Call.argumentRelative ? s.score + score : score;
+  s.score = g_Call.argumentRelative ? AddWrapping(s.score, score) : score;
 }
 bool IfScore(double against, int32_t operation) { return Compare(BuiltinVar_Score().score, against, operation); }
 void HighscoreClear() { Highscores().Clear(); }
 void SetLife(int32_t lives) {
   ScoreState& s = BuiltinVar_Score();
   const int32_t before = s.lives;
-  s.lives = g_Call.argumentRelative ? s.lives + lives : lives;
+  s.lives = g_Call.argumentRelative ? AddWrapping(s.lives, lives) : lives;
   if (before >= 1 && s.lives < 1) PerformEventAll(kEventOther, kOtherNoMoreLives);
 }
 bool IfLife(double against, int32_t operation) { return Compare(BuiltinVar_Score().lives, against, operation); }

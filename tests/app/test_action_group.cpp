@@ -2,6 +2,7 @@
 // lives and health events, pauses and dialogs, replacing resources from files,
 // the cursor and window, and what the drawing actions put on the device.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -92,6 +93,17 @@ TEST_F(ActionGroup, RelativeSwitchMovesAndAddsToAlarms) {
   EXPECT_EQ(self->GetAlarm(0), 10);
   Run("action_set_alarm", {N(10), N(0)});  // running: added
   EXPECT_EQ(self->GetAlarm(0), 20);
+
+  // Relative whole numbers wrap around at the 32-bit edge.
+  self->SetAlarm(1, INT32_MAX);
+  Run("action_set_alarm", {N(1), N(1)});
+  EXPECT_EQ(self->GetAlarm(1), INT32_MIN);
+  BuiltinVar_Score().score = INT32_MAX;
+  Run("action_set_score", {N(2)});
+  EXPECT_EQ(BuiltinVar_Score().score, INT32_MIN + 1);
+  BuiltinVar_Score().lives = INT32_MIN;
+  Run("action_set_life", {N(-1)});
+  EXPECT_EQ(BuiltinVar_Score().lives, INT32_MAX);
 }
 
 // The relative switch of action_set_relative is the one argument_relative
