@@ -553,10 +553,10 @@ BUILTIN_ROUTINE(F_SetCaption) {
   ScoreState& s = BuiltinVar_Score();
   s.scoreCaptionChanged = true;
   s.showScore = B(args, 0);
-  ReplaceCaption(s.captionScore, args, 1);
   s.showLives = B(args, 2);
-  ReplaceCaption(s.captionLives, args, 3);
   s.showHealth = B(args, 4);
+  ReplaceCaption(s.captionScore, args, 1);
+  ReplaceCaption(s.captionLives, args, 3);
   ReplaceCaption(s.captionHealth, args, 5);
 }
 
@@ -669,7 +669,7 @@ void Font(int32_t font, int32_t align) {
 // signature would read those every time and report a wrong kind that the call
 // never looks at. action_if copies its argument into the result,
 // action_execute_script hands its arguments on to the script, and
-// action_set_caption reads each caption just after its show flag. The
+// action_set_caption reads its three show flags before its captions. The
 // raw particle actions read their slots first and the rest only for a valid
 // slot.
 const binder::BuiltinEntry kActionFunctions[] = {

@@ -285,6 +285,14 @@ TEST_F(ActionGroup, SetCaptionTakesTheFlagsAndCopiesTheTexts) {
   const std::string text = g_ErrorState.capturedText;
   g_ErrorState = outer;
   EXPECT_NE(text.find("argument 4 incorrect type (0) expecting a String (VXGS)"), std::string::npos) << text;
+
+  // The show flags are read before the captions: a wrong flag is the first error even after a wrong caption.
+  g_ErrorState.capture = true;
+  g_ErrorState.capturedText.clear();
+  Run("action_set_caption", {N(1), N(7), S("yes"), S("Lives: "), N(1), S("HP: ")});
+  const std::string first = g_ErrorState.capturedText;
+  g_ErrorState = outer;
+  EXPECT_NE(first.find("argument 3 incorrect type"), std::string::npos) << first;
   for (RefString** caption : {&score.captionScore, &score.captionLives, &score.captionHealth}) {
     if (*caption) RefString_Release(*caption);
     *caption = nullptr;
