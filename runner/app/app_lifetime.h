@@ -22,6 +22,7 @@
 #include "runner/app/action_particles.h"
 #include "runner/app/package_loader.h"
 #include "runner/app/screenshots.h"
+#include "runner/files/ini_file.h"
 #include "runner/vm/bytecode_package.h"
 
 struct CodeLinkDescriptor;
@@ -49,6 +50,9 @@ struct AppGame {
   // The debug side file beside the package (<game>.vxdebug), when it has one:
   // where its tables lie, for the remote debugger.
   std::optional<package::DebugInfo> debugInfo;
+  // options.ini beside the package as it was read with the header, kept for
+  // its virtual-button sections (none when there is no such file).
+  std::optional<IniFile> optionsIni;
   BytecodeProgram program;
   // The action particles' system, types and emitters (action_particles.cpp;
   // -1: none).

@@ -186,17 +186,18 @@ void ApplyOptionsIniWindows(const IniFile& ini) {
 // the file is read after the command line, so a key it holds decides its flag
 // (Debug=0 switches off what -debug switched on).
 void ApplyOptionsIni() {
+  g_AppGame.optionsIni.reset();
   const std::optional<std::string> path = package::OptionsIniPath(g_AppGame.packagePath);
-  std::vector<uint8_t> bytes;
   if (!path) return;
   g_Console.debug->Output("Checking if INIFile %s Exists\n", path->c_str());
-  if (!LoadSave_ReadWholeFile(*path, bytes)) {
+  // Read as every INI file is: the save area's copy when there is one, else
+  // the one beside the package.
+  const std::string at = IniFile::PathOf(*path);
+  if (at.empty() || !LoadSave_FileExists(at)) {
     g_Console.debug->Output("!!!!No INI File %s\n", path->c_str());
     return;
   }
-  const std::string text(bytes.begin(), bytes.end());
-  g_Console.debug->Output("%s file contents: %s\n", path->c_str(), text.c_str());
-  const IniFile file = IniFile::FromString(text);
+  const IniFile& file = g_AppGame.optionsIni.emplace(IniFile::Load(*path, true));
   ApplyOptionsIniWindows(file);
   const DefaultOptions ini = OptionsIni_ReadDefault(file);
   RunnerOptions& o = g_Options;
@@ -250,6 +251,10 @@ const package::DebugInfo* PackageLoader_DebugInfo() { return g_AppGame.debugInfo
 // later, in LoadGameData, after the window and the device exist. options.ini's
 // [DEFAULT] section and the debug side file are read first.
 bool PackageLoader_ReadHeader(GameHeaderInfo* header) {
+  // The file layer reads beside this package from here on. Its save area is
+  // known this early only when one was handed on (a game started from
+  // another); a first game's is named by its header, read below.
+  files::SetFolders(files::Folders{GetGameDirectory(), GetGameDirectory(), SavePrePend_Cached()});
   ApplyOptionsIni();
   ReadDebugSideFile();
   std::vector<uint8_t> bytes;
@@ -298,10 +303,7 @@ namespace {
 // options.ini's on-screen virtual buttons. Input start-up empties the button
 // table, so they are read once input is up, with the chunks.
 void ApplyOptionsIniButtons() {
-  const std::optional<std::string> path = package::OptionsIniPath(g_AppGame.packagePath);
-  std::vector<uint8_t> bytes;
-  if (!path || !LoadSave_ReadWholeFile(*path, bytes)) return;
-  IO_ReadVirtualButtonsIni(IniFile::FromString(std::string(bytes.begin(), bytes.end())));
+  if (g_AppGame.optionsIni) IO_ReadVirtualButtonsIni(*g_AppGame.optionsIni);
 }
 
 // Tells whether a code index names code of the expected kind; false with the

@@ -144,7 +144,10 @@ void IniFile::Parse(std::string_view text) {
 }
 
 std::string IniFile::PathOf(std::string_view name) {
-  return LoadSave_SaveFileExists(name) ? LoadSave_SavePath(name) : LoadSave_BundlePath(name);
+  // Before a save area is known nothing can be in it: only the game folder
+  // is looked at (asking the save area would report the name as refused).
+  const bool saved = !files::GetFolders().save.empty() && LoadSave_SaveFileExists(name);
+  return saved ? LoadSave_SavePath(name) : LoadSave_BundlePath(name);
 }
 
 IniFile IniFile::Load(std::string_view name, bool log) {

@@ -251,6 +251,21 @@ TEST_F(Lifecycle, TheWindowsKeysOfOptionsIniReachTheDevice) {
       << "the sync method the game runs with is the one the device was made with";
 }
 
+// options.ini is read as the game's INI files are: a copy in the save area
+// (here one handed on, as to a game started from another) is read in place of
+// the one beside the package.
+TEST_F(Lifecycle, OptionsIniInTheSaveAreaIsReadFirst) {
+  const fs::path save = folder.root / "handed";
+  fs::create_directories(save);
+  SavePrePend_Set(save.string() + "/");
+  std::ofstream(OptionsIni()) << "[DEFAULT]\nOrientPortrait=0\n";
+  std::ofstream(save / "options.ini") << "[DEFAULT]\nOrientLandscape=0\n";
+  EXPECT_EQ(Run({"-game", first}), 0);
+  fs::remove(OptionsIni());
+  EXPECT_FALSE(g_Options.orientations[0]) << "the save area's copy is read";
+  EXPECT_TRUE(g_Options.orientations[1]) << "the one beside the package is not";
+}
+
 TEST_F(Lifecycle, AnotherGameRunsAndThenTheFirstComesBack) {
   g_childGame = second;
   g_childSave = (folder.root / "slot").string() + "/";
