@@ -377,3 +377,46 @@ INSTANTIATE_TEST_SUITE_P(Methods, GfxBatchBuffers, ::testing::Values(0, 1, 2));
 INSTANTIATE_TEST_SUITE_P(SharedBuffer, GfxBatchShared, ::testing::Values(0));
 
 }  // namespace
+
+namespace {
+
+// Several buffers: one locked in a frame is taken again only five frames on
+// (the device may still read it before), and the flush workaround moves every
+// batch to a fresh buffer of at least 4,096 vertices.
+class GfxBatchSeveral : public GfxBatch {};
+
+TEST_P(GfxBatchSeveral, ABufferIsTakenAgainFiveFramesAfterItsLastLock) {
+  GR_Batch_FreeAll();
+  iface.Log().clear();
+  std::vector<CDeviceVertexBuffer*> used;
+  for (int frame = 0; frame < 7; ++frame) {
+    Request(pg::PT_TRIANGLELIST, nullptr, 3);
+    used.push_back(g_GfxProcess.batch.current);
+    GraphicsFlush();
+    End_Frame(false);
+    ASSERT_TRUE(Start_Frame());
+  }
+  EXPECT_EQ(Created(iface).size(), 5u);
+  EXPECT_EQ(used[5], used[0]);
+  EXPECT_EQ(used[6], used[1]);
+}
+
+TEST_P(GfxBatchSeveral, TheFlushWorkaroundTakesAFreshSmallerBufferPerBatch) {
+  GR_Batch_FreeAll();
+  g_GfxProcess.intelWorkaround = true;
+  End_Frame(false);
+  ASSERT_TRUE(Start_Frame());
+  iface.Log().clear();
+  Request(pg::PT_TRIANGLELIST, nullptr, 3);
+  GraphicsFlush();
+  Request(pg::PT_TRIANGLELIST, nullptr, 3);
+  GraphicsFlush();
+  g_GfxProcess.intelWorkaround = false;
+  EXPECT_EQ(Created(iface), (std::vector<std::string>{"CreateVertexBuffer 65536 0x200 0x42 2",
+                                                      "CreateVertexBuffer 65536 0x200 0x42 2"}));
+  EXPECT_EQ(device->Draws().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(SeveralBuffers, GfxBatchSeveral, ::testing::Values(1));
+
+}  // namespace
