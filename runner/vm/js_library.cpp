@@ -1830,7 +1830,10 @@ ROUTINE(NumberProtoToString) {
   const RValue r = Arg(argc, args, 0);
   const double radix = argc == 1 && r.Kind() != KIND_UNDEFINED ? ToIntegerOr(&r, 10) : 10;
   if (radix == 10) return SetText(result, NumberToString(d));
-  // A radix given is checked first, whatever the number.
+  // A radix given is checked first, whatever the number. The integer is taken
+  // as a 32-bit value the way every double-to-int conversion of the runner
+  // takes one: a radix outside the int32 range becomes INT_MIN, not its low 32
+  // bits, so comparing the whole double refuses exactly the same radixes.
   if (radix < 2 || radix > 36)
     return ThrowRangeError("Number.prototype.toString radix must be between 2 and 36 inclusive.");
   if (!std::isfinite(d)) return SetText(result, NumberToString(d));
