@@ -185,14 +185,15 @@ void F_NetworkSendRaw(RValue* result, CInstance*, CInstance*, int argc, RValue* 
 void F_NetworkSendBroadcast(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
   SetResult(result, -1);
   if (!CheckArgs(argc, args, "rrrr")) return;
+  // An id that names no socket ends the send before its buffer is looked at.
+  vxSocket* s = Socket_Sender(VXGetInt32(args, 0));
+  if (!s) return;
   const uint8_t* bytes = nullptr;
   int32_t count = 0;
   if (!BufferBytes(VXGetInt32(args, 2), VXGetInt32(args, 3), &bytes, &count)) {
     Net_ReportError("Illegal Buffer ID");
     return;
   }
-  vxSocket* s = Socket_Sender(VXGetInt32(args, 0));
-  if (!s) return;
   int32_t r = s->SendBroadcast(VXGetInt32(args, 1), bytes, count);
   SetResult(result, r >= 0 ? count : r);
 }

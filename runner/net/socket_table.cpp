@@ -22,7 +22,7 @@ void FlushDead() {
   }
 }
 
-CDS_Map* ClearEventMap() {
+CDS_Map* Network_ClearEventMap() {
   CDS_Map* map = g_NetGame.eventMap >= 0 ? DsGetMap(g_NetGame.eventMap) : nullptr;
   if (map) {
     map->Clear();
@@ -180,7 +180,7 @@ void Network_PollServers() {
 int32_t Network_EventMapIndex() { return g_NetGame.eventMap; }
 
 void Network_PostConnectEvent(int32_t serverId, int32_t socketId, int32_t port, const std::string& ip, bool connected) {
-  CDS_Map* map = ClearEventMap();
+  CDS_Map* map = Network_ClearEventMap();
   map->AddText("type", connected ? 1.0 : 2.0, nullptr);
   map->AddText("id", serverId, nullptr);
   map->AddText("socket", socketId, nullptr);
@@ -190,7 +190,7 @@ void Network_PostConnectEvent(int32_t serverId, int32_t socketId, int32_t port, 
 }
 
 void Network_PostDataEvent(int32_t id, int32_t buffer, int32_t size, const vxSocket* from) {
-  CDS_Map* map = ClearEventMap();
+  CDS_Map* map = Network_ClearEventMap();
   map->AddText("type", 3.0, nullptr);
   map->AddText("id", id, nullptr);
   map->AddText("buffer", buffer, nullptr);
@@ -201,7 +201,7 @@ void Network_PostDataEvent(int32_t id, int32_t buffer, int32_t size, const vxSoc
 }
 
 void Network_PostNonBlockingConnectEvent(int32_t id, bool succeeded, const vxSocket* socket) {
-  CDS_Map* map = ClearEventMap();
+  CDS_Map* map = Network_ClearEventMap();
   map->AddText("type", 4.0, nullptr);
   map->AddText("socket", id, nullptr);
   map->AddText("succeeded", succeeded ? 1.0 : 0.0, nullptr);

@@ -510,8 +510,9 @@ void DispatchAsyncEvent(int32_t subtype) {
 void HandleAsync() { HandleAsyncEvents(); }
 
 void RunAsyncEventNow(int32_t subtype, bool skipDuringRoomChange) {
-  if (skipDuringRoomChange && g_Run.newRoom != kNewRoomNone) return;
-  Pass(kEventOther, subtype, Always, false);
+  // The room-change rule is asked of each instance as its turn comes, so a
+  // change that one instance's event asks for holds back the rest of the pass.
+  Pass(kEventOther, subtype, Always, skipDuringRoomChange);
 }
 
 namespace {

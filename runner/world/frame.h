@@ -53,7 +53,8 @@ void HandleTimelines();
 void HandleAsync();
 void DispatchAsyncEvent(int32_t subtype);
 // Raises an asynchronous event at once, for the code that owns it (networking,
-// purchases): any subtype, nothing while a room change is pending when asked.
+// purchases): any subtype; when asked, nothing on an instance whose turn comes
+// while a room change is pending.
 void RunAsyncEventNow(int32_t subtype, bool skipDuringRoomChange);
 void HandleCollision();
 // One pass of (type, subtype) over its object list.

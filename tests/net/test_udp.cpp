@@ -259,6 +259,10 @@ TEST_F(Udp, BroadcastReachesAServerOnTheLoopbackBroadcastAddress) {
   ASSERT_TRUE(PollUntil([] { return g_events.size() == 2; }));
   EXPECT_EQ(Call(F_NetworkSendBroadcast, {client, port, 999, 20}), -1);
   EXPECT_EQ(g_errors.back(), "Illegal Buffer ID");
+  // An id that names no socket makes the send do nothing, whatever its buffer.
+  g_errors.clear();
+  for (int id : {77, -1, kMaxSockets}) EXPECT_EQ(Call(F_NetworkSendBroadcast, {id, port, 999, 20}), -1) << id;
+  EXPECT_TRUE(g_errors.empty()) << g_errors.front();
 }
 
 TEST_F(Udp, SocketIdsTakeTheLowestFreeEntryUpTo1024) {

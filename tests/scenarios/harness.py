@@ -148,9 +148,10 @@ class LogReader:
 
 class Copy(LogReader):
     """One process of the program with its own save folder, log, stand-in of
-    the web site and live input."""
+    the web site and live input; `options` are command-line options added to
+    the program's."""
 
-    def __init__(self, run, name, saves=None, late_pages=None):
+    def __init__(self, run, name, saves=None, late_pages=None, options=()):
         self.run = run
         self.name = name
         self.folder = os.path.join(run.work, name)
@@ -181,7 +182,7 @@ class Copy(LogReader):
         env["VELMORANT_LOG_DROPS"] = "1"
         self.site.environment(env)
         self.process = subprocess.Popen(
-            [run.velmorant, "-headless", "-game", run.package, "-playback", pipe, "-output", self.log],
+            [run.velmorant, "-headless", "-game", run.package, "-playback", pipe, "-output", self.log] + list(options),
             cwd=self.folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def _count_played(self):
@@ -243,8 +244,8 @@ class Run(Checks):
         self.work = tempfile.mkdtemp(prefix=prefix)
         self.copies = []
 
-    def copy(self, name, saves=None, late_pages=None):
-        c = Copy(self, name, saves, late_pages)
+    def copy(self, name, saves=None, late_pages=None, options=()):
+        c = Copy(self, name, saves, late_pages, options)
         self.copies.append(c)
         return c
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The real program, headless on 127.0.0.1, against hostile peers played by
-this script: a host, then a server browser.
+this script: a host, then a server browser. Each copy's site answers its
+update check four seconds late, as on a loaded machine, which the menus wait
+out (harness.py's boot).
 
 Host (-networkdebug): a peer joins as a client and asks for the client list
 (93), announces its lobby arrival (5) and asks for the team scores (64) a
@@ -17,36 +19,27 @@ datagrams (90) draw a bounded number of answers.
 
 usage: hostile_peers.py <velmorant> <package> <input_script>
 """
-import os
-import re
-import socket
 import math
+import os
+import socket
 import struct
-import subprocess
 import sys
-import tempfile
 import time
 
-from harness import isolate
-from site_stand_in import SiteStandIn, finish, read_text
+import harness as h
+from site_stand_in import finish, read_text
 
 velmorant, package, input_script = sys.argv[1:4]
 # The host answers discovery broadcasts: in a network namespace of its own.
-isolate()
-work = tempfile.mkdtemp(prefix="velmorant_hostile_peers_")
+h.isolate()
+run = h.Run(velmorant, package, input_script, "velmorant_hostile_peers_")
 PASSWORD = "hunter2pw"
 VERSION = "1.02"
 
-# The menus as the two-copy scenario drives them (positions in the 1024 x 650
-# view): to the main menu, into the server browser, then CREATE and MAKE IT
-# for the host or the LAN tab for the browser.
-UPDATE_BOX_CONTINUE = "381 535"
-BOX_CANCEL = "678 535"
-BOOT = ["key space"] * 300 + ["wait 30", "click " + UPDATE_BOX_CONTINUE, "wait 30"]
-TO_BROWSER = ["click 512 283", "wait 20", "click " + BOX_CANCEL, "wait 20", "click " + UPDATE_BOX_CONTINUE, "wait 20"]
-HOST = BOOT + TO_BROWSER + ["click 760 50", "wait 90", "click 925 600", "wait 15", "click " + UPDATE_BOX_CONTINUE,
-                            "wait 6000"]
-BROWSER = BOOT + TO_BROWSER + ["click 194 44", "wait 6000"]
+# Seconds each copy's site takes to answer the main menu's update check, as
+# on a loaded machine: later than the menu's first frames, within its
+# six-second wait. The menus go on once the copy has logged the answer.
+LATE_UPDATE_ANSWER = {"/santa/check_updates.php": 4}
 
 failures = []
 
@@ -57,45 +50,11 @@ def check(ok, what):
     return ok
 
 
-class Copy:
-    """One headless process of the program on a recorded input."""
-
-    def __init__(self, name, script, extra=()):
-        folder = os.path.join(work, name)
-        os.makedirs(os.path.join(folder, "data"))
-        text = os.path.join(folder, "input.txt")
-        with open(text, "w") as f:
-            f.write("\n".join(script) + "\n")
-        recording = os.path.join(folder, "input.rec")
-        subprocess.run([input_script, text, recording], check=True, stdout=subprocess.DEVNULL)
-        self.log = os.path.join(folder, "out.log")
-        self.debug = os.path.join(folder, "debug.log")
-        env = dict(os.environ)
-        env["XDG_DATA_HOME"] = os.path.join(folder, "data")
-        self.site = SiteStandIn()
-        self.site.environment(env)
-        self.process = subprocess.Popen(
-            [velmorant, "-headless", "-game", package, "-playback", recording, "-output", self.log, "-debugoutput",
-             self.debug] + list(extra), cwd=folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-    def text(self):
-        return read_text(self.log)
-
-    def wait_for(self, pattern, seconds):
-        deadline = time.time() + seconds
-        while time.time() < deadline and self.process.poll() is None:
-            found = re.search(pattern, self.text(), re.MULTILINE)
-            if found:
-                return found
-            time.sleep(0.2)
-        return None
-
-    def stop(self):
-        ended = self.process.poll()
-        self.process.kill()
-        self.process.wait()
-        self.site.shutdown()
-        return ended
+def stop(copy, part):
+    """Ends a part's copy; that it had ended by itself is a failure."""
+    ended = copy.stop()
+    if ended is not None:
+        failures.append("%s: ended by itself with %d" % (part, ended))
 
 
 def udp(ip="127.0.0.1", port=0):
@@ -128,9 +87,11 @@ def types_of(datagrams, header):
 
 
 def host_part():
-    host = Copy("host", HOST, ["-networkdebug"])
+    debug_log = os.path.join(run.work, "host", "debug.log")
+    host = h.Copy(run, "host", late_pages=LATE_UPDATE_ANSWER, options=["-networkdebug", "-debugoutput", debug_log])
     try:
-        if not check(host.wait_for(r"^lobby open as host$", 240), "host: the lobby did not open"):
+        # PLAY, CREATE and MAKE IT once the update check has its answer.
+        if not check(h.host_game(host), "host: the lobby did not open"):
             return
         address = ("127.0.0.1", 27920)
         peer = udp()
@@ -180,16 +141,14 @@ def host_part():
         guesser.sendto(struct.pack("<HB", 43001, 119) + text("Guess") + struct.pack("<IB", 0, 0) + text(VERSION) +
                        text(PASSWORD), address)
         check(drain(guesser, 2), "host: the password check was not answered")
-        debug = read_text(host.debug)
+        debug = read_text(debug_log)
         check("RCV : " in debug, "host: -networkdebug wrote no dump of a received datagram")
         check(debug.count("bytes, not shown") >= 2, "host: the datagrams with a password were not kept out of the dumps")
         check(PASSWORD not in debug + host.text(), "host: the test password appears in the program's output")
         for s in senders + others + [peer, guesser]:
             s.close()
     finally:
-        ended = host.stop()
-        if ended is not None:
-            failures.append("host: ended by itself with %d" % ended)
+        stop(host, "host")
 
 
 def description(sender):
@@ -203,8 +162,13 @@ def browser_part():
     listener = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     listener.bind(("", 27935))
     listener.setblocking(False)
-    browser = Copy("browser", BROWSER)
+    browser = h.Copy(run, "browser", late_pages=LATE_UPDATE_ANSWER)
     try:
+        # The LAN list, once the update check has its answer.
+        if not check(h.boot(browser), "browser: the main menu's update check got no answer"):
+            return
+        h.to_browser(browser)
+        browser.send("click " + h.BROWSER_NEXT_CONNECTION)
         deadline = time.time() + 240
         cast = None
         while time.time() < deadline and cast is None and browser.process.poll() is None:
@@ -254,11 +218,9 @@ def browser_part():
         for s in unasked + asked + [puncher]:
             s.close()
     finally:
-        ended = browser.stop()
-        if ended is not None:
-            failures.append("browser: ended by itself with %d" % ended)
+        stop(browser, "browser")
 
 
 host_part()
 browser_part()
-finish(failures, "", work, "hostile peers: the host and the browser answered within their limits; no password shown")
+finish(failures, "", run.work, "hostile peers: the host and the browser answered within their limits; no password shown")

@@ -803,6 +803,25 @@ TEST_F(Frame, AsynchronousEventsRunOnTheirObjectsAndNetworkingOnlyAtOnce) {
   EXPECT_EQ(Text(Log()), Text({{kEventOther, 62, 0, A}, {kEventOther, 68, 0, A}, {kEventOther, 68, 0, A}}));
 }
 
+// A connect event whose handler on A asks for a room change runs on no later
+// instance (B); a data event runs on both all the same.
+TEST_F(Frame, RoomChangeAskedInAConnectEventHoldsBackTheRestOfItsPass) {
+  Obj(0, "listener");
+  On(0, kEventOther, 68, [](CInstance* self, CInstance*) {
+    if (self->id == A) g_Run.newRoom = 0;
+  });
+  Room(0, {{0, A}, {0, B}});
+  Order({0});
+  StartGame();
+  RunAsyncEventNow(68, true);
+  EXPECT_EQ(Text(Log()), Text({{kEventOther, 68, 0, A}}));
+  g_Run.newRoom = kNewRoomNone;
+  Log().clear();
+  RunAsyncEventNow(68, false);
+  g_Run.newRoom = kNewRoomNone;
+  EXPECT_EQ(Text(Log()), Text({{kEventOther, 68, 0, A}, {kEventOther, 68, 0, B}}));
+}
+
 }  // namespace
 
 namespace {
