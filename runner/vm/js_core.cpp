@@ -351,7 +351,12 @@ bool Get(VXObjectBase* o, const char* name, RValue* out, VXObjectBase* receiver)
   if (!v) return true;
   if (IsAccessor(v)) {
     CallAccessor(v->obj, 0, receiver ? receiver : o, out, nullptr);
-    return !Pending();
+    if (!Pending()) return true;
+    // A getter that threw may have handed back a value before it did; the
+    // callers stop at once and would leave it unreleased.
+    RValue_Free(out);
+    *out = MakeUndefined();
+    return false;
   }
   RValue_Copy(out, v);
   out->flags = 0;

@@ -1775,6 +1775,77 @@ RValue GlobalMethod(VXObjectBase* global, const char* holder, const char* name) 
   return m;
 }
 
+// A property read through a getter that throws gives undefined: what the
+// getter handed back before it threw is released, and the exception passes
+// on. The getter leaves a counted text and then raises the exception as a
+// throw caught further out does (it stays pending for that handler).
+RValue g_getterText;
+BUILTIN_ROUTINE(TTextThenThrow) {
+  (void)self, (void)other, (void)argc, (void)args;
+  RValue_Copy(result, &g_getterText);
+  g_VMGame.exception.pending = true;
+}
+TEST_F(ObjectModel, AGetterThatThrowsLeavesNothingHeld) {
+  using namespace js;
+  g_getterText = TextValue("held by the getter");
+  const auto call = [&](const char* holder, const char* name, VXObjectBase* receiver, int argc, RValue* args) {
+    RValue method = GlobalMethod(global, holder, "prototype");
+    RValue fn = MakeUndefined(), r = MakeUndefined();
+    Get(method.obj, name, &fn);
+    const RValue self = ObjectValue(receiver);
+    EXPECT_EQ(js::Call(&self, &r, fn.obj, argc, args), 2);
+    EXPECT_EQ(r.Kind(), KIND_UNDEFINED);
+    RValue_Free(&r);
+    RValue_Free(&fn);
+    RValue_Free(&method);
+  };
+  const struct {
+    const char* property;  // the one read through the throwing getter
+    std::function<void(VXObjectBase*)> read;
+  } cases[] = {
+      {"valueOf",
+       [](VXObjectBase* o) {
+         const RValue value = ObjectValue(o);
+         RValue out = MakeUndefined();
+         EXPECT_EQ(ToPrimitive(&out, &value, 0), 2);
+         EXPECT_EQ(out.Kind(), KIND_UNDEFINED);
+       }},
+      {"toString",
+       [](VXObjectBase* o) {
+         Define(o, "valueOf", MakeReal(1), kAllAttributes);  // no function: toString is asked next
+         const RValue value = ObjectValue(o);
+         RValue out = MakeUndefined();
+         EXPECT_EQ(ToPrimitive(&out, &value, 0), 2);
+         EXPECT_EQ(out.Kind(), KIND_UNDEFINED);
+       }},
+      {"join", [&](VXObjectBase* o) { call("Array", "toString", o, 0, nullptr); }},
+      {"length",
+       [&](VXObjectBase* o) {
+         RValue args[2] = {MakeUndefined(), ObjectValue(o)};
+         RValue fn = GlobalMethod(global, "Function", "prototype"), apply = MakeUndefined();
+         Get(fn.obj, "apply", &apply);
+         RValue r = MakeUndefined();
+         EXPECT_EQ(js::Call(&apply, &r, apply.obj, 2, args), 2);
+         RValue_Free(&r);
+         RValue_Free(&apply);
+         RValue_Free(&fn);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.property);
+    VXObjectBase* o = NewObject(R().objectProto, "Object");
+    VXObjectBase* accessor = VXObjectBase::Allocate(2, KIND_UNSET);
+    accessor->kind = kObjectKindAccessor;
+    accessor->slots[0] = ObjectValue(NewNativeFunction(TTextThenThrow, 0));
+    Define(o, c.property, ObjectValue(accessor), kMethodAttributes);
+    const int32_t before = g_getterText.str->references;
+    c.read(o);
+    EXPECT_EQ(g_getterText.str->references, before);
+    g_VMGame.exception.pending = false;
+  }
+  RValue_Free(&g_getterText);
+}
+
 // Object.defineProperty(o, name, descriptor) called as a script calls it:
 // true when it raised no error.
 bool DefineByScript(const RValue& define, VXObjectBase* o, const char* name, VXObjectBase* descriptor) {
