@@ -1057,9 +1057,11 @@ bool ArraySetLength(VXObjectBase* o, uint32_t length) {
   }
   const uint32_t old = StoredLength(o);
   if (length > static_cast<uint32_t>(store->slotCount)) {
-    uint32_t capacity = static_cast<uint32_t>(store->slotCount) * 2;
+    // The room grows by half (at least to the new length), so that elements
+    // added one by one move a bounded number of times.
+    const auto room = static_cast<uint32_t>(store->slotCount);
+    uint32_t capacity = room + room / 2;
     if (capacity < length) capacity = length;
-    if (capacity < 4) capacity = 4;
     if (capacity > kJSMaxArrayLength) capacity = kJSMaxArrayLength;
     VXObjectBase* grown = VXObjectBase::Allocate(static_cast<int32_t>(capacity), KIND_UNDEFINED);
     for (int32_t i = 0; i < store->slotCount; ++i) {

@@ -3699,6 +3699,32 @@ TEST_F(ObjectModel, ArrayMethodsOnComparatorFractionsTheArrayItselfAndEmptyArray
   }
 }
 
+// The element store's room grows to one and a half times what it was, or to
+// the new length when that is more; shortening keeps the room.
+TEST_F(ObjectModel, TheElementStoreGrowsByHalfItsRoom) {
+  using namespace js;
+  VXObjectBase* a = NewArray(0);
+  const auto room = [&] {
+    const RValue* store = OwnProperty(a, "[[Elements]]");
+    return store && IsObject(store) ? store->obj->slotCount : -1;
+  };
+  const RValue one = MakeReal(1);
+  const struct {
+    uint32_t index;  // the element written
+    int32_t room;    // the room afterwards
+  } writes[] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 6}, {6, 9}, {9, 13}, {30, 31}, {31, 46}};
+  for (const auto& w : writes) {
+    ASSERT_TRUE(ArraySet(a, w.index, &one)) << w.index;
+    EXPECT_EQ(ArrayLength(a), w.index + 1) << w.index;
+    EXPECT_EQ(room(), w.room) << w.index;
+  }
+  ASSERT_TRUE(ArraySetLength(a, 2));
+  EXPECT_EQ(room(), 46);
+  ASSERT_TRUE(ArraySetLength(a, 47));
+  EXPECT_EQ(room(), 69);
+  for (uint32_t i = 2; i < 47; ++i) EXPECT_EQ(ArrayElement(a, i)->Kind(), KIND_UNDEFINED) << i;
+}
+
 // Element writes grow an array with undefined elements between; an index
 // past the end reads undefined on the array itself, whatever its prototype
 // holds; the name "" is an ordinary property. The search methods compare
