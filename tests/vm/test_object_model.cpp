@@ -3895,6 +3895,75 @@ TEST_F(ObjectModel, AnInstanceHasItsOwnBuiltInVariablesAndNotTheGamesOnes) {
   Variable_BuiltIn_Free();
 }
 
+// An instance's own built-in variable shows as an accessor property: its
+// getter a function object of length 0, its setter one of length 1 (none for
+// a read-only variable), enumerable and not configurable. new on either makes
+// an empty plain object without running the variable's routine.
+TEST_F(ObjectModel, AnInstancesBuiltInVariableHasAnAccessorDescriptor) {
+  using namespace js;
+  static int reads = 0, writes = 0;
+  reads = writes = 0;
+  Variable_BuiltIn_Free();
+  Variable_BuiltIn_Add(
+      "x", [](CInstance*, int32_t, RValue* out) { return ++reads, *out = MakeReal(7), true; },
+      [](CInstance*, int32_t, RValue*) { return ++writes, true; }, true);
+  Variable_BuiltIn_Add(
+      "id", [](CInstance*, int32_t, RValue* out) { return ++reads, *out = MakeReal(100001), true; }, nullptr, true);
+  VXObjectBase* instance = VXObjectBase::Allocate(0);
+  instance->kind = kObjectKindInstance;
+  int32_t newId = -1;
+  JS_RegisterHelperRoutines();
+  ASSERT_TRUE(Function_Find("@@new@@", &newId));
+  const BuiltinRoutine construct = Function_Entry(newId)->routine;
+  const RValue none = MakeUndefined();
+  for (const auto& [name, settable] : {std::pair{"x", true}, {"id", false}}) {
+    SCOPED_TRACE(name);
+    RValue key = TextValue(name);
+    RValue d = CallReturning(GlobalMethod(global, "Object", "getOwnPropertyDescriptor"), none,
+                             {ObjectValue(instance), key});
+    ASSERT_TRUE(IsObject(&d));
+    RValue field = MakeUndefined();
+    for (const auto& [flag, expected] : {std::pair{"enumerable", true}, {"configurable", false}}) {
+      ASSERT_TRUE(Get(d.obj, flag, &field));
+      EXPECT_EQ(field.Kind(), KIND_BOOL) << flag;
+      EXPECT_EQ(ToBoolean(&field), expected) << flag;
+    }
+    EXPECT_FALSE(HasProperty(d.obj, "value"));
+    EXPECT_FALSE(HasProperty(d.obj, "writable"));
+    for (const auto& [half, length, present] : {std::tuple{"get", 0.0, true}, {"set", 1.0, settable}}) {
+      ASSERT_TRUE(Get(d.obj, half, &field));
+      if (!present) {
+        EXPECT_EQ(field.Kind(), KIND_UNDEFINED) << half;
+        continue;
+      }
+      ASSERT_TRUE(IsObject(&field)) << half;
+      EXPECT_STREQ(ClassOf(field.obj), "Function");
+      EXPECT_EQ(PrototypeOf(field.obj), R().functionProto);
+      RValue n = MakeUndefined();
+      ASSERT_TRUE(Get(field.obj, "length", &n));
+      EXPECT_EQ(n.real, length) << half;
+      RValue args[1] = {field};
+      RValue made = MakeUndefined();
+      construct(&made, nullptr, nullptr, 1, args);
+      ASSERT_TRUE(IsObject(&made)) << half;
+      EXPECT_NE(made.obj, field.obj);
+      EXPECT_STREQ(ClassOf(made.obj), "Object");
+      EXPECT_EQ(PrototypeOf(made.obj), R().objectProto);
+      EXPECT_TRUE(ObjectNames(global, "getOwnPropertyNames", made).empty());
+      RValue_Free(&made);
+    }
+    RValue_Free(&field);
+    RValue_Free(&d);
+    RValue_Free(&key);
+  }
+  EXPECT_EQ(reads, 0);
+  EXPECT_EQ(writes, 0);
+  instance->ReleaseSlots();
+  VXObjectBase::Free(instance);
+  Variable_BuiltIn_Free();
+  Function_Free();
+}
+
 // A String method whose receiver, or whose text argument, has no text (an
 // object with no toString or valueOf) raises TypeError "NoMessage" rather
 // than working on an empty text.
