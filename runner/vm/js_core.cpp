@@ -351,7 +351,12 @@ bool Get(VXObjectBase* o, const char* name, RValue* out, VXObjectBase* receiver)
   if (!v) return true;
   if (IsAccessor(v)) {
     CallAccessor(v->obj, 0, receiver ? receiver : o, out, nullptr);
-    return !Pending();
+    if (!Pending()) return true;
+    // A getter that threw may have handed back a value before it did; the
+    // callers stop at once and would leave it unreleased.
+    RValue_Free(out);
+    *out = MakeUndefined();
+    return false;
   }
   RValue_Copy(out, v);
   out->flags = 0;
@@ -1052,9 +1057,11 @@ bool ArraySetLength(VXObjectBase* o, uint32_t length) {
   }
   const uint32_t old = StoredLength(o);
   if (length > static_cast<uint32_t>(store->slotCount)) {
-    uint32_t capacity = static_cast<uint32_t>(store->slotCount) * 2;
+    // The room grows by half (at least to the new length), so that elements
+    // added one by one move a bounded number of times.
+    const auto room = static_cast<uint32_t>(store->slotCount);
+    uint32_t capacity = room + room / 2;
     if (capacity < length) capacity = length;
-    if (capacity < 4) capacity = 4;
     if (capacity > kJSMaxArrayLength) capacity = kJSMaxArrayLength;
     VXObjectBase* grown = VXObjectBase::Allocate(static_cast<int32_t>(capacity), KIND_UNDEFINED);
     for (int32_t i = 0; i < store->slotCount; ++i) {

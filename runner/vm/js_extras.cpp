@@ -200,7 +200,10 @@ ROUTINE(DateToISOString) {
 }
 ROUTINE(DateCall) {
   (void)self, (void)other;
-  // The text of a Date made from the same arguments.
+  // The text of a Date made from the same arguments. Date.prototype.toString
+  // is one of the unimplemented methods, so converting the Date through it
+  // would make every plain call of Date raise; the text is written here, in
+  // the form toISOString gives.
   const double t = DateFromArguments(argc, args);
   SetText(result, std::isfinite(t) && std::fabs(t) <= 8.64e15 ? IsoText(t) : "Invalid Date");
 }

@@ -77,7 +77,8 @@ VXObjectBase* PrototypeOf(VXObjectBase* o);
 const char* ClassOf(VXObjectBase* o);
 bool IsAccessor(const RValue* v);
 // Reads a property into out (a counted copy; undefined when absent), running
-// getters with the receiver. Returns false when an exception is pending.
+// getters with the receiver. Returns false when an exception is pending (out
+// is then undefined).
 bool Get(VXObjectBase* o, const char* name, RValue* out, VXObjectBase* receiver = nullptr);
 // An assignment: setters run, read-only properties and non-extensible
 // objects refuse silently, array indices and "length" go to the elements.

@@ -359,6 +359,24 @@ ROUTINE(ObjectGetOwnPropertyNames) {
   }
   SetObject(result, a);
 }
+// new applied to a built-in variable's accessor function: an empty plain
+// object; the variable's routine is not run.
+ROUTINE(NewPlainObject) {
+  UNUSED_ROUTINE_ARGS;
+  SetObject(result, NewObject(R().objectProto, "Object"));
+}
+// The function object of a built-in variable's getter (length 0) or setter
+// (length 1) as an instance's accessor property shows it. It holds the
+// variable's routine and is constructible; it is no method, so script code
+// does not call it.
+RValue BuiltinAccessorFunction(void* routine, int32_t length) {
+  if (!routine) return MakeUndefined();
+  VXObjectBase* f = NewObject(R().functionProto, "Function");
+  Define(f, "[[Call_Cpp_Builtin]]", MakePtr(routine), 0);
+  Define(f, "[[Construct]]", MakePtr(reinterpret_cast<void*>(NewPlainObject)), 0);
+  Define(f, "length", MakeReal(length), 0);
+  return ObjectValue(f);
+}
 ROUTINE(ObjectGetOwnPropertyDescriptor) {
   (void)self, (void)other;
   const RValue v = Arg(argc, args, 0), key = Arg(argc, args, 1);
@@ -389,6 +407,18 @@ ROUTINE(ObjectGetOwnPropertyDescriptor) {
                                               ArrayOwnProperty(v.obj, name.c_str(), &fromText, &attributes))) {
     fromText.flags = attributes;
     p = &fromText;
+  }
+  // An instance's own built-in variable is an accessor property, enumerable
+  // and neither writable nor configurable, with a setter only when the
+  // variable can be set.
+  if (const RBuiltinVar* builtin = p ? nullptr : InstanceBuiltin(v.obj, name.c_str())) {
+    VXObjectBase* d = NewObject(R().objectProto, "Object");
+    Define(d, "get", BuiltinAccessorFunction(reinterpret_cast<void*>(builtin->get), 0), kAllAttributes);
+    Define(d, "set", BuiltinAccessorFunction(reinterpret_cast<void*>(builtin->set), 1), kAllAttributes);
+    Define(d, "enumerable", MakeBool(true), kAllAttributes);
+    Define(d, "configurable", MakeBool(false), kAllAttributes);
+    *result = ObjectValue(d);
+    return;
   }
   // A property that holds undefined has no descriptor, as an absent one.
   if (!p || p->Kind() == KIND_UNDEFINED) {

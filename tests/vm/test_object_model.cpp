@@ -1775,6 +1775,77 @@ RValue GlobalMethod(VXObjectBase* global, const char* holder, const char* name) 
   return m;
 }
 
+// A property read through a getter that throws gives undefined: what the
+// getter handed back before it threw is released, and the exception passes
+// on. The getter leaves a counted text and then raises the exception as a
+// throw caught further out does (it stays pending for that handler).
+RValue g_getterText;
+BUILTIN_ROUTINE(TTextThenThrow) {
+  (void)self, (void)other, (void)argc, (void)args;
+  RValue_Copy(result, &g_getterText);
+  g_VMGame.exception.pending = true;
+}
+TEST_F(ObjectModel, AGetterThatThrowsLeavesNothingHeld) {
+  using namespace js;
+  g_getterText = TextValue("held by the getter");
+  const auto call = [&](const char* holder, const char* name, VXObjectBase* receiver, int argc, RValue* args) {
+    RValue method = GlobalMethod(global, holder, "prototype");
+    RValue fn = MakeUndefined(), r = MakeUndefined();
+    Get(method.obj, name, &fn);
+    const RValue self = ObjectValue(receiver);
+    EXPECT_EQ(js::Call(&self, &r, fn.obj, argc, args), 2);
+    EXPECT_EQ(r.Kind(), KIND_UNDEFINED);
+    RValue_Free(&r);
+    RValue_Free(&fn);
+    RValue_Free(&method);
+  };
+  const struct {
+    const char* property;  // the one read through the throwing getter
+    std::function<void(VXObjectBase*)> read;
+  } cases[] = {
+      {"valueOf",
+       [](VXObjectBase* o) {
+         const RValue value = ObjectValue(o);
+         RValue out = MakeUndefined();
+         EXPECT_EQ(ToPrimitive(&out, &value, 0), 2);
+         EXPECT_EQ(out.Kind(), KIND_UNDEFINED);
+       }},
+      {"toString",
+       [](VXObjectBase* o) {
+         Define(o, "valueOf", MakeReal(1), kAllAttributes);  // no function: toString is asked next
+         const RValue value = ObjectValue(o);
+         RValue out = MakeUndefined();
+         EXPECT_EQ(ToPrimitive(&out, &value, 0), 2);
+         EXPECT_EQ(out.Kind(), KIND_UNDEFINED);
+       }},
+      {"join", [&](VXObjectBase* o) { call("Array", "toString", o, 0, nullptr); }},
+      {"length",
+       [&](VXObjectBase* o) {
+         RValue args[2] = {MakeUndefined(), ObjectValue(o)};
+         RValue fn = GlobalMethod(global, "Function", "prototype"), apply = MakeUndefined();
+         Get(fn.obj, "apply", &apply);
+         RValue r = MakeUndefined();
+         EXPECT_EQ(js::Call(&apply, &r, apply.obj, 2, args), 2);
+         RValue_Free(&r);
+         RValue_Free(&apply);
+         RValue_Free(&fn);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.property);
+    VXObjectBase* o = NewObject(R().objectProto, "Object");
+    VXObjectBase* accessor = VXObjectBase::Allocate(2, KIND_UNSET);
+    accessor->kind = kObjectKindAccessor;
+    accessor->slots[0] = ObjectValue(NewNativeFunction(TTextThenThrow, 0));
+    Define(o, c.property, ObjectValue(accessor), kMethodAttributes);
+    const int32_t before = g_getterText.str->references;
+    c.read(o);
+    EXPECT_EQ(g_getterText.str->references, before);
+    g_VMGame.exception.pending = false;
+  }
+  RValue_Free(&g_getterText);
+}
+
 // Object.defineProperty(o, name, descriptor) called as a script calls it:
 // true when it raised no error.
 bool DefineByScript(const RValue& define, VXObjectBase* o, const char* name, VXObjectBase* descriptor) {
@@ -3628,6 +3699,32 @@ TEST_F(ObjectModel, ArrayMethodsOnComparatorFractionsTheArrayItselfAndEmptyArray
   }
 }
 
+// The element store's room grows to one and a half times what it was, or to
+// the new length when that is more; shortening keeps the room.
+TEST_F(ObjectModel, TheElementStoreGrowsByHalfItsRoom) {
+  using namespace js;
+  VXObjectBase* a = NewArray(0);
+  const auto room = [&] {
+    const RValue* store = OwnProperty(a, "[[Elements]]");
+    return store && IsObject(store) ? store->obj->slotCount : -1;
+  };
+  const RValue one = MakeReal(1);
+  const struct {
+    uint32_t index;  // the element written
+    int32_t room;    // the room afterwards
+  } writes[] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 6}, {6, 9}, {9, 13}, {30, 31}, {31, 46}};
+  for (const auto& w : writes) {
+    ASSERT_TRUE(ArraySet(a, w.index, &one)) << w.index;
+    EXPECT_EQ(ArrayLength(a), w.index + 1) << w.index;
+    EXPECT_EQ(room(), w.room) << w.index;
+  }
+  ASSERT_TRUE(ArraySetLength(a, 2));
+  EXPECT_EQ(room(), 46);
+  ASSERT_TRUE(ArraySetLength(a, 47));
+  EXPECT_EQ(room(), 69);
+  for (uint32_t i = 2; i < 47; ++i) EXPECT_EQ(ArrayElement(a, i)->Kind(), KIND_UNDEFINED) << i;
+}
+
 // Element writes grow an array with undefined elements between; an index
 // past the end reads undefined on the array itself, whatever its prototype
 // holds; the name "" is an ordinary property. The search methods compare
@@ -3796,6 +3893,75 @@ TEST_F(ObjectModel, AnInstanceHasItsOwnBuiltInVariablesAndNotTheGamesOnes) {
   instance->ReleaseSlots();
   VXObjectBase::Free(instance);
   Variable_BuiltIn_Free();
+}
+
+// An instance's own built-in variable shows as an accessor property: its
+// getter a function object of length 0, its setter one of length 1 (none for
+// a read-only variable), enumerable and not configurable. new on either makes
+// an empty plain object without running the variable's routine.
+TEST_F(ObjectModel, AnInstancesBuiltInVariableHasAnAccessorDescriptor) {
+  using namespace js;
+  static int reads = 0, writes = 0;
+  reads = writes = 0;
+  Variable_BuiltIn_Free();
+  Variable_BuiltIn_Add(
+      "x", [](CInstance*, int32_t, RValue* out) { return ++reads, *out = MakeReal(7), true; },
+      [](CInstance*, int32_t, RValue*) { return ++writes, true; }, true);
+  Variable_BuiltIn_Add(
+      "id", [](CInstance*, int32_t, RValue* out) { return ++reads, *out = MakeReal(100001), true; }, nullptr, true);
+  VXObjectBase* instance = VXObjectBase::Allocate(0);
+  instance->kind = kObjectKindInstance;
+  int32_t newId = -1;
+  JS_RegisterHelperRoutines();
+  ASSERT_TRUE(Function_Find("@@new@@", &newId));
+  const BuiltinRoutine construct = Function_Entry(newId)->routine;
+  const RValue none = MakeUndefined();
+  for (const auto& [name, settable] : {std::pair{"x", true}, {"id", false}}) {
+    SCOPED_TRACE(name);
+    RValue key = TextValue(name);
+    RValue d = CallReturning(GlobalMethod(global, "Object", "getOwnPropertyDescriptor"), none,
+                             {ObjectValue(instance), key});
+    ASSERT_TRUE(IsObject(&d));
+    RValue field = MakeUndefined();
+    for (const auto& [flag, expected] : {std::pair{"enumerable", true}, {"configurable", false}}) {
+      ASSERT_TRUE(Get(d.obj, flag, &field));
+      EXPECT_EQ(field.Kind(), KIND_BOOL) << flag;
+      EXPECT_EQ(ToBoolean(&field), expected) << flag;
+    }
+    EXPECT_FALSE(HasProperty(d.obj, "value"));
+    EXPECT_FALSE(HasProperty(d.obj, "writable"));
+    for (const auto& [half, length, present] : {std::tuple{"get", 0.0, true}, {"set", 1.0, settable}}) {
+      ASSERT_TRUE(Get(d.obj, half, &field));
+      if (!present) {
+        EXPECT_EQ(field.Kind(), KIND_UNDEFINED) << half;
+        continue;
+      }
+      ASSERT_TRUE(IsObject(&field)) << half;
+      EXPECT_STREQ(ClassOf(field.obj), "Function");
+      EXPECT_EQ(PrototypeOf(field.obj), R().functionProto);
+      RValue n = MakeUndefined();
+      ASSERT_TRUE(Get(field.obj, "length", &n));
+      EXPECT_EQ(n.real, length) << half;
+      RValue args[1] = {field};
+      RValue made = MakeUndefined();
+      construct(&made, nullptr, nullptr, 1, args);
+      ASSERT_TRUE(IsObject(&made)) << half;
+      EXPECT_NE(made.obj, field.obj);
+      EXPECT_STREQ(ClassOf(made.obj), "Object");
+      EXPECT_EQ(PrototypeOf(made.obj), R().objectProto);
+      EXPECT_TRUE(ObjectNames(global, "getOwnPropertyNames", made).empty());
+      RValue_Free(&made);
+    }
+    RValue_Free(&field);
+    RValue_Free(&d);
+    RValue_Free(&key);
+  }
+  EXPECT_EQ(reads, 0);
+  EXPECT_EQ(writes, 0);
+  instance->ReleaseSlots();
+  VXObjectBase::Free(instance);
+  Variable_BuiltIn_Free();
+  Function_Free();
 }
 
 // A String method whose receiver, or whose text argument, has no text (an
