@@ -342,7 +342,8 @@ void OggStreamManager::Shutdown() {
     quitRequested_ = true;
   }
   thread_->WaitForExit();
-  ReportErrors();
+  // What the worker wrote since the last tick goes with the manager.
+  errors_.Take(mutex_);
   for (auto& ch : channels_) ch->Free();
   channels_.clear();
   commandTable_.clear();

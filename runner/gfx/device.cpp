@@ -175,6 +175,9 @@ bool GR_D3D_CreateDevice(pg::Window* window, int32_t width, int32_t height, uint
   g_GfxProcess.present.presentationInterval = interval;
   g_GfxProcess.resetSwapEffect = g_GfxProcess.present.swapEffect;
   g_GfxProcess.multiSampleType = 0;
+  // The full-screen state is this process's own, not shared with other
+  // running copies: each copy is a process of its own and none reads
+  // another's state.
   g_GfxGame.fullScreen = (flags & 1) != 0;
   g_GfxProcess.present.windowed = g_GfxGame.fullScreen ? 0 : 1;
 

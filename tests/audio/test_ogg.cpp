@@ -618,6 +618,30 @@ TEST_F(OggTest, StreamWhoseFileVanishedFreesItsVoice) {
   EXPECT_TRUE(console.Has("Could not open Ogg file "));
 }
 
+// A manager's shutdown ends its worker and frees what it holds: messages the
+// worker left since the last tick go with it, unwritten, and are not written
+// by a later start either.
+TEST_F(OggTest, ShutdownDropsTheErrorsTheWorkerLeft) {
+  Start({}, AudioDeviceMode::Loopback);
+  auto sound = std::make_shared<OggSource>();
+  sound->name = "snd_gone";
+  sound->path = (folder / "gone.ogg").string();
+  sound->streamed = true;
+  OggStreamManager m;
+  ASSERT_TRUE(m.Init(0, 4, 1, {0}, [](const char*) { return 0; }));
+  m.Play(0, sound, false, 0.0f);
+  // The worker has taken the command once the channel stops playing.
+  for (int i = 0; i < 500 && m.IsPlaying(0); ++i) usleep(2000);
+  ASSERT_FALSE(m.IsPlaying(0));
+  console.text.clear();
+  m.Shutdown();
+  EXPECT_EQ(console.text, "");
+  ASSERT_TRUE(m.Init(0, 4, 1, {0}, [](const char*) { return 0; }));
+  m.ReportErrors();
+  m.Shutdown();
+  EXPECT_EQ(console.text, "");
+}
+
 TEST_F(OggTest, StreamedAssetWithoutItsFileDoesNotStart) {
   Start({{"snd_gone", 100, "gone.ogg", 1.0f, 0, {0}}});
   const int32_t v = Audio_PlaySimpleSound(0, 1, 0);
