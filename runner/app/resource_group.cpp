@@ -1090,8 +1090,13 @@ void TimelineMomentAddScript(int32_t index, int32_t step, int32_t scriptIndex) {
   const CScript* script = Script_Data(scriptIndex);
   auto it = std::lower_bound(t->moments.begin(), t->moments.end(), step,
                              [](const TimelineMoment& m, int32_t s) { return m.time < s; });
-  // A moment at that step already exists: the timeline stays as it is.
-  if (it != t->moments.end() && it->time == step) return;
+  // A moment at that step already exists: the script joins what it runs, after
+  // the moment's own code and the scripts added before it. A missing script
+  // would run nothing, so it adds nothing.
+  if (it != t->moments.end() && it->time == step) {
+    if (script) it->addedScripts.push_back(scriptIndex);
+    return;
+  }
   // A script index that names no script still makes the moment; running it
   // does nothing, as running a missing script does.
   t->moments.insert(it, {step, script ? new CCode(script->CodeIndex(), true) : nullptr, script ? scriptIndex : -1});

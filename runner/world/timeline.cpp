@@ -57,27 +57,18 @@ bool CTimeline::Compile() {
   return true;
 }
 
-void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timelineIndex, int32_t momentIndex) {
-  if (g_Run.newRoom != kNewRoomNone) return;
-  CTimeline* t = Timeline_Find(timelineIndex);
-  if (!t || momentIndex < 0 || static_cast<size_t>(momentIndex) >= t->moments.size()) return;
-  const TimelineMoment& m = t->moments[momentIndex];
-  const int32_t savedObject = g_WorldGame.eventObject, savedType = g_WorldGame.eventType,
-                savedSubtype = g_WorldGame.eventSubtype;
-  g_WorldGame.eventObject = timelineIndex;
-  g_WorldGame.eventType = kEventTimeline;
-  g_WorldGame.eventSubtype = m.time;
-  if (m.script >= 0) {
-    // A script call has argument registers of its own, none of them set.
-    RValue result = MakeUndefined();
-    Script_Perform(m.script, self, other, 0, nullptr, &result, nullptr);
-    RValue_Release(&result);
-    g_WorldGame.eventObject = savedObject;
-    g_WorldGame.eventType = savedType;
-    g_WorldGame.eventSubtype = savedSubtype;
-    return;
-  }
-  CCode* const code = m.code;
+namespace {
+
+// A script call has argument registers of its own, none of them set.
+void RunMomentScript(int32_t script, CInstance* self, CInstance* other) {
+  RValue result = MakeUndefined();
+  Script_Perform(script, self, other, 0, nullptr, &result, nullptr);
+  RValue_Release(&result);
+}
+
+// Runs a moment's code as the current event; the code outlives a moment that
+// frees it while it runs.
+void RunMomentCode(CCode* code, CInstance* self, CInstance* other) {
   g_WorldGame.runningMoments.push_back(code);
   CEvent event(nullptr);
   event.code = code;  // borrowed for the run
@@ -92,6 +83,29 @@ void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timelineIn
       delete code;
     }
   }
+}
+
+}  // namespace
+
+void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timelineIndex, int32_t momentIndex) {
+  if (g_Run.newRoom != kNewRoomNone) return;
+  CTimeline* t = Timeline_Find(timelineIndex);
+  if (!t || momentIndex < 0 || static_cast<size_t>(momentIndex) >= t->moments.size()) return;
+  const TimelineMoment& m = t->moments[momentIndex];
+  const int32_t savedObject = g_WorldGame.eventObject, savedType = g_WorldGame.eventType,
+                savedSubtype = g_WorldGame.eventSubtype;
+  g_WorldGame.eventObject = timelineIndex;
+  g_WorldGame.eventType = kEventTimeline;
+  g_WorldGame.eventSubtype = m.time;
+  // The moment may change or free its timeline while it runs, so what runs
+  // after its code is taken now.
+  const std::vector<int32_t> added = m.addedScripts;
+  if (m.script >= 0) {
+    RunMomentScript(m.script, self, other);
+  } else {
+    RunMomentCode(m.code, self, other);
+  }
+  for (int32_t script : added) RunMomentScript(script, self, other);
   g_WorldGame.eventObject = savedObject;
   g_WorldGame.eventType = savedType;
   g_WorldGame.eventSubtype = savedSubtype;

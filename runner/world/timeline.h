@@ -15,6 +15,9 @@ struct TimelineMoment {
   // A moment added for a script: the script's index, run as a call of that
   // script with no arguments; -1 for a moment that runs its code as an event.
   int32_t script = -1;
+  // Scripts added later at this moment's time, in the order they were added;
+  // each runs, as a call with no arguments, after what the moment ran before.
+  std::vector<int32_t> addedScripts{};
 };
 
 class CTimeline {
@@ -50,5 +53,6 @@ struct TimelineKind {
 // its run ends (a moment may clear or delete its own timeline).
 void Timeline_FreeCode(CCode* code);
 
-// Runs one moment with the event type 100000 and the moment's time as subtype.
+// Runs one moment with the event type 100000 and the moment's time as subtype:
+// its code (or its script), then the scripts added to it.
 void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timelineIndex, int32_t momentIndex);

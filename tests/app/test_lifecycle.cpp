@@ -162,6 +162,7 @@ class Lifecycle : public ::testing::Test {
  protected:
   void SetUp() override {
     programrun::PrepareProcess();
+    ResetErrorReport();
     g_seen.clear();
     g_childGame.clear();
     g_Options = RunnerOptions{};
@@ -175,9 +176,16 @@ class Lifecycle : public ::testing::Test {
     g_GfxProcess.platform = {};
     g_Console.settings = savedConsole;
     g_Options = RunnerOptions{};
-    g_ErrorState.childGame = false;
+    ResetErrorReport();
     SavePrePend_Set("");
     Runner_SetCommandLine({});
+  }
+  // A game that failed leaves the error reporter aborting, which silences
+  // every later report: each test starts with the reporter as a fresh
+  // process has it.
+  static void ResetErrorReport() {
+    Error_ClearAborting();
+    g_ErrorState = RuntimeErrorState{};
   }
   std::string Write(const package::Game& game, const char* name) {
     const fs::path path = folder.root / name;

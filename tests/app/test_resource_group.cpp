@@ -352,12 +352,13 @@ TEST_F(ResourceGroup, TimelineMomentsStayInStepOrder) {
   ASSERT_NE(Timeline_Find(static_cast<int32_t>(t)), nullptr);
   EXPECT_EQ(Timeline_Find(static_cast<int32_t>(t))->moments[1].time, 20);
   EXPECT_EQ(Timeline_Find(static_cast<int32_t>(t))->moments[1].code, nullptr);
-  // A script added at the step of an existing moment leaves the timeline as
-  // it is, also when that moment holds no code.
+  // A script added at the step of an existing moment joins that moment, also
+  // when the moment holds no code; no moment is made.
   Script_Set(1, new CScript("scr_other"));
   Invoke("timeline_moment_add_script", {N(t), N(20), N(1)});
   EXPECT_EQ(Call("timeline_size", {N(t)}).Real(), 3);
   EXPECT_EQ(Timeline_Find(static_cast<int32_t>(t))->moments[1].code, nullptr);
+  EXPECT_EQ(Timeline_Find(static_cast<int32_t>(t))->moments[1].addedScripts, std::vector<int32_t>{1});
   Invoke("timeline_moment_clear", {N(t), N(15)});  // no moment at 15: no change
   EXPECT_EQ(Call("timeline_size", {N(t)}).Real(), 3);
   Invoke("timeline_moment_clear", {N(t), N(20)});
@@ -455,6 +456,55 @@ TEST_F(ResourceGroup, AScriptMomentRunsAsACallWithoutArguments) {
   RValue_Release(&g_Call.arguments[0]);
   g_Call.arguments[0] = MakeUndefined();
   g_Call.argumentCount = 0;
+}
+
+// A script added at the step of a moment runs after what the moment ran
+// before, and scripts added at one step run in the order they were added.
+std::vector<std::string> g_momentRuns;
+template <int Script>
+RValue* RecordScriptRun(CInstance*, CInstance*, RValue* result, int, RValue**) {
+  g_momentRuns.emplace_back("scr" + std::to_string(Script));
+  return result;
+}
+
+TEST_F(ResourceGroup, ScriptsAddedToAMomentRunAfterIt) {
+  for (int k = 0; k < 3; ++k) {
+    const std::string name = "scr" + std::to_string(k);
+    auto* script = new CScript(name.c_str());
+    script->LoadFromChunk(name.c_str(), wt::kEventCode);
+    Script_Set(k, script);
+  }
+  Script_SetFunction(0, RecordScriptRun<0>);
+  Script_SetFunction(1, RecordScriptRun<1>);
+  Script_SetFunction(2, RecordScriptRun<2>);
+  // A moment of the package (code run as an event) at step 5.
+  auto* timeline = new CTimeline();
+  timeline->moments.push_back({5, new CCode(wt::kEventCode, false)});
+  const int32_t t = Timeline_Add(timeline);
+  Attach(t, kEventTimeline, 5, [](CInstance*, CInstance*) { g_momentRuns.emplace_back("moment"); });
+  Invoke("timeline_moment_add_script", {N(t), N(5), N(1)});
+  Invoke("timeline_moment_add_script", {N(t), N(5), N(0)});
+  // A moment made for a script at step 9, then two more scripts at 9.
+  Invoke("timeline_moment_add_script", {N(t), N(9), N(2)});
+  Invoke("timeline_moment_add_script", {N(t), N(9), N(0)});
+  Invoke("timeline_moment_add_script", {N(t), N(9), N(1)});
+  ASSERT_EQ(Call("timeline_size", {N(t)}).Real(), 2);
+  CInstance* self = Spawn(0, 0, 0);
+  g_momentRuns.clear();
+  PerformTimelineMoment(self, self, t, 0);
+  EXPECT_EQ(g_momentRuns, (std::vector<std::string>{"moment", "scr1", "scr0"}));
+  g_momentRuns.clear();
+  PerformTimelineMoment(self, self, t, 1);
+  EXPECT_EQ(g_momentRuns, (std::vector<std::string>{"scr2", "scr0", "scr1"}));
+  // A moment that clears its own timeline still runs the scripts it held.
+  Attach(t, kEventTimeline, 5, [t](CInstance*, CInstance*) {
+    g_momentRuns.emplace_back("moment");
+    Invoke("timeline_clear", {N(t)});
+  });
+  g_momentRuns.clear();
+  PerformTimelineMoment(self, self, t, 0);
+  EXPECT_EQ(g_momentRuns, (std::vector<std::string>{"moment", "scr1", "scr0"}));
+  EXPECT_EQ(Call("timeline_size", {N(t)}).Real(), 0);
 }
 
 TEST_F(ResourceGroup, ObjectParentsRefuseCycles) {
