@@ -3628,6 +3628,73 @@ TEST_F(ObjectModel, ArrayMethodsOnComparatorFractionsTheArrayItselfAndEmptyArray
   }
 }
 
+// join passes over undefined and null, and over a hole together with the
+// separator after it; an undefined separator is its text. concat adds the
+// elements of arrays present (holes dropped) and anything else as its text.
+// splice(1, 1) takes out one element and closes the gap.
+TEST_F(ObjectModel, JoinConcatAndSpliceOnTheirCornerCases) {
+  using namespace js;
+  const auto array = [](std::vector<RValue> elements) {
+    VXObjectBase* a = NewArray(static_cast<uint32_t>(elements.size()));
+    for (size_t i = 0; i < elements.size(); ++i) {
+      if (elements[i].Kind() != KIND_UNSET) ArraySet(a, static_cast<uint32_t>(i), &elements[i]);
+      RValue_Free(&elements[i]);
+    }
+    return a;
+  };
+  const auto call = [](VXObjectBase* a, const char* method, std::vector<RValue> args) {
+    RValue fn = MakeUndefined(), r = MakeUndefined();
+    EXPECT_TRUE(Get(a, method, &fn)) << method;
+    const RValue receiver = ObjectValue(a);
+    EXPECT_EQ(RuntimeErrorOf([&] { js::Call(&receiver, &r, fn.obj, static_cast<int32_t>(args.size()), args.data()); }),
+              "")
+        << method;
+    RValue_Free(&fn);
+    for (RValue& v : args) RValue_Free(&v);
+    return r;
+  };
+  // Elements 0 to length - 1 with their kinds: a string in quotes, "-" a hole.
+  const auto listed = [](VXObjectBase* a) {
+    std::string out;
+    for (uint32_t i = 0; i < ArrayLength(a); ++i) {
+      const RValue* e = ArrayElement(a, i);
+      out += i ? "," : "";
+      out += e->Kind() == KIND_UNSET ? "-" : e->Kind() == KIND_STRING ? "'" + Text(e) + "'" : Text(e);
+    }
+    return out;
+  };
+  RValue null = MakeUndefined();
+  null.kind = KIND_NULL;
+  struct JoinCase {
+    std::vector<RValue> elements;
+    std::vector<RValue> args;
+    const char* expected;
+  };
+  std::vector<JoinCase> joins = {
+      {{MakeReal(1), MakeUndefined(), null, MakeReal(2)}, {}, "1,,,2"},
+      {{TextValue("a"), MakeUnset(), TextValue("c")}, {}, "a,c"},
+      {{MakeReal(1), MakeReal(2)}, {MakeUndefined()}, "1undefined2"},
+  };
+  for (JoinCase& c : joins) {
+    RValue r = call(array(std::move(c.elements)), "join", std::move(c.args));
+    EXPECT_EQ(Text(&r), c.expected);
+    RValue_Free(&r);
+  }
+
+  RValue joined = call(array({MakeReal(1), MakeReal(2)}), "concat",
+                       {MakeReal(3), ObjectValue(array({MakeReal(4), MakeUnset(), MakeReal(5)}))});
+  ASSERT_TRUE(IsObject(&joined) && IsArray(joined.obj));
+  EXPECT_EQ(listed(joined.obj), "1,2,'3',4,5");
+  RValue_Free(&joined);
+
+  VXObjectBase* abc = array({TextValue("a"), TextValue("b"), TextValue("c")});
+  RValue removed = call(abc, "splice", {MakeReal(1), MakeReal(1)});
+  ASSERT_TRUE(IsObject(&removed) && IsArray(removed.obj));
+  EXPECT_EQ(listed(removed.obj), "'b'");
+  EXPECT_EQ(listed(abc), "'a','c'");
+  RValue_Free(&removed);
+}
+
 // Element writes grow an array with undefined elements between; an index
 // past the end reads undefined on the array itself, whatever its prototype
 // holds; the name "" is an ordinary property. The search methods compare
