@@ -2624,6 +2624,48 @@ TEST_F(ObjectModel, NameBasedArrayMethodsWorkOnAnyObjectWithALength) {
   RValue_Free(&join);
 }
 
+// slice and splice keep a hole of the receiver as a hole in the array they
+// return, at its new index, whether the receiver is an array or another
+// object with a "length".
+TEST_F(ObjectModel, SliceAndSpliceKeepHolesAsHolesOnAnyReceiver) {
+  using namespace js;
+  struct Case {
+    const char* method;
+    std::vector<double> args;
+    const char* expected;  // the result's elements, "-" a hole, "u" undefined
+  };
+  const Case cases[] = {{"slice", {0}, "1,-,3,u,-,6"}, {"slice", {1, 5}, "-,3,u"}, {"splice", {0, 4}, "1,-,3,u"}};
+  for (const Case& c : cases) {
+    for (const bool array : {true, false}) {
+      SCOPED_TRACE(std::string(c.method) + (array ? " on an array" : " on an object"));
+      VXObjectBase* o = array ? NewArray(6) : NewObject(R().objectProto, "Object");
+      const std::vector<RValue> elements = {MakeReal(1),     MakeUnset(), MakeReal(3),
+                                            MakeUndefined(), MakeUnset(), MakeReal(6)};
+      for (size_t i = 0; i < elements.size(); ++i) {
+        if (elements[i].Kind() != KIND_UNSET) Put(o, std::to_string(i).c_str(), &elements[i]);
+      }
+      if (!array) Define(o, "length", MakeReal(6), kAllAttributes);
+      RValue fn = MakeUndefined(), r = MakeUndefined();
+      ASSERT_TRUE(Get(R().arrayProto, c.method, &fn));
+      std::vector<RValue> args;
+      for (const double a : c.args) args.push_back(MakeReal(a));
+      const RValue receiver = ObjectValue(o);
+      ASSERT_EQ(js::Call(&receiver, &r, fn.obj, static_cast<int32_t>(args.size()), args.data()), 0);
+      ASSERT_TRUE(IsObject(&r) && IsArray(r.obj));
+      std::string got;
+      for (uint32_t i = 0; i < ArrayLength(r.obj); ++i) {
+        const RValue* e = ArrayElement(r.obj, i);
+        got += (i ? "," : "") + (e->Kind() == KIND_UNSET       ? std::string("-")
+                                 : e->Kind() == KIND_UNDEFINED ? std::string("u")
+                                                               : Text(e));
+      }
+      EXPECT_EQ(got, c.expected);
+      RValue_Free(&r);
+      RValue_Free(&fn);
+    }
+  }
+}
+
 // The Array constructor reads one argument of any kind as a length (holes),
 // and several arguments as the elements, writable and configurable but not
 // enumerable.
