@@ -917,14 +917,23 @@ double RelativeIndex(int argc, RValue* args, int i, double length, double fallba
 }
 
 // The properties from..to-1 that exist, copied to a new array at their
-// offset from `from` (a missing one stays a hole there).
+// offset from `from` (a missing one stays a hole there). Storing past the end
+// would fill the places skipped with undefined, so they are made holes again,
+// as the copy from an array's own store leaves them.
 VXObjectBase* GenericCopy(VXObjectBase* o, uint32_t from, uint32_t to) {
   VXObjectBase* out = NewArray(0);
   for (uint32_t k = from; k < to && !Pending(); ++k) {
     const std::string name = IndexName(k);
     if (!HasProperty(o, name.c_str())) continue;
     RValue v = MakeUndefined();
-    if (Get(o, name.c_str(), &v)) ArraySet(out, k - from, &v);  // writable, enumerable, configurable
+    const uint32_t end = ArrayLength(out), at = k - from;
+    if (Get(o, name.c_str(), &v) && ArraySet(out, at, &v)) {  // writable, enumerable, configurable
+      for (uint32_t i = end; i < at; ++i) {
+        RValue* skipped = ArrayElement(out, i);
+        RValue_Free(skipped);
+        *skipped = MakeUnset();
+      }
+    }
     RValue_Free(&v);
   }
   return out;

@@ -2695,6 +2695,48 @@ TEST_F(ObjectModel, NameBasedArrayMethodsWorkOnAnyObjectWithALength) {
   RValue_Free(&join);
 }
 
+// slice and splice keep a hole of the receiver as a hole in the array they
+// return, at its new index, whether the receiver is an array or another
+// object with a "length".
+TEST_F(ObjectModel, SliceAndSpliceKeepHolesAsHolesOnAnyReceiver) {
+  using namespace js;
+  struct Case {
+    const char* method;
+    std::vector<double> args;
+    const char* expected;  // the result's elements, "-" a hole, "u" undefined
+  };
+  const Case cases[] = {{"slice", {0}, "1,-,3,u,-,6"}, {"slice", {1, 5}, "-,3,u"}, {"splice", {0, 4}, "1,-,3,u"}};
+  for (const Case& c : cases) {
+    for (const bool array : {true, false}) {
+      SCOPED_TRACE(std::string(c.method) + (array ? " on an array" : " on an object"));
+      VXObjectBase* o = array ? NewArray(6) : NewObject(R().objectProto, "Object");
+      const std::vector<RValue> elements = {MakeReal(1),     MakeUnset(), MakeReal(3),
+                                            MakeUndefined(), MakeUnset(), MakeReal(6)};
+      for (size_t i = 0; i < elements.size(); ++i) {
+        if (elements[i].Kind() != KIND_UNSET) Put(o, std::to_string(i).c_str(), &elements[i]);
+      }
+      if (!array) Define(o, "length", MakeReal(6), kAllAttributes);
+      RValue fn = MakeUndefined(), r = MakeUndefined();
+      ASSERT_TRUE(Get(R().arrayProto, c.method, &fn));
+      std::vector<RValue> args;
+      for (const double a : c.args) args.push_back(MakeReal(a));
+      const RValue receiver = ObjectValue(o);
+      ASSERT_EQ(js::Call(&receiver, &r, fn.obj, static_cast<int32_t>(args.size()), args.data()), 0);
+      ASSERT_TRUE(IsObject(&r) && IsArray(r.obj));
+      std::string got;
+      for (uint32_t i = 0; i < ArrayLength(r.obj); ++i) {
+        const RValue* e = ArrayElement(r.obj, i);
+        got += (i ? "," : "") + (e->Kind() == KIND_UNSET       ? std::string("-")
+                                 : e->Kind() == KIND_UNDEFINED ? std::string("u")
+                                                               : Text(e));
+      }
+      EXPECT_EQ(got, c.expected);
+      RValue_Free(&r);
+      RValue_Free(&fn);
+    }
+  }
+}
+
 // The Array constructor reads one argument of any kind as a length (holes),
 // and several arguments as the elements, writable and configurable but not
 // enumerable.
@@ -3723,6 +3765,73 @@ TEST_F(ObjectModel, TheElementStoreGrowsByHalfItsRoom) {
   ASSERT_TRUE(ArraySetLength(a, 47));
   EXPECT_EQ(room(), 69);
   for (uint32_t i = 2; i < 47; ++i) EXPECT_EQ(ArrayElement(a, i)->Kind(), KIND_UNDEFINED) << i;
+}
+
+// join passes over undefined and null, and over a hole together with the
+// separator after it; an undefined separator is its text. concat adds the
+// elements of arrays present (holes dropped) and anything else as its text.
+// splice(1, 1) takes out one element and closes the gap.
+TEST_F(ObjectModel, JoinConcatAndSpliceOnTheirCornerCases) {
+  using namespace js;
+  const auto array = [](std::vector<RValue> elements) {
+    VXObjectBase* a = NewArray(static_cast<uint32_t>(elements.size()));
+    for (size_t i = 0; i < elements.size(); ++i) {
+      if (elements[i].Kind() != KIND_UNSET) ArraySet(a, static_cast<uint32_t>(i), &elements[i]);
+      RValue_Free(&elements[i]);
+    }
+    return a;
+  };
+  const auto call = [](VXObjectBase* a, const char* method, std::vector<RValue> args) {
+    RValue fn = MakeUndefined(), r = MakeUndefined();
+    EXPECT_TRUE(Get(a, method, &fn)) << method;
+    const RValue receiver = ObjectValue(a);
+    EXPECT_EQ(RuntimeErrorOf([&] { js::Call(&receiver, &r, fn.obj, static_cast<int32_t>(args.size()), args.data()); }),
+              "")
+        << method;
+    RValue_Free(&fn);
+    for (RValue& v : args) RValue_Free(&v);
+    return r;
+  };
+  // Elements 0 to length - 1 with their kinds: a string in quotes, "-" a hole.
+  const auto listed = [](VXObjectBase* a) {
+    std::string out;
+    for (uint32_t i = 0; i < ArrayLength(a); ++i) {
+      const RValue* e = ArrayElement(a, i);
+      out += i ? "," : "";
+      out += e->Kind() == KIND_UNSET ? "-" : e->Kind() == KIND_STRING ? "'" + Text(e) + "'" : Text(e);
+    }
+    return out;
+  };
+  RValue null = MakeUndefined();
+  null.kind = KIND_NULL;
+  struct JoinCase {
+    std::vector<RValue> elements;
+    std::vector<RValue> args;
+    const char* expected;
+  };
+  std::vector<JoinCase> joins = {
+      {{MakeReal(1), MakeUndefined(), null, MakeReal(2)}, {}, "1,,,2"},
+      {{TextValue("a"), MakeUnset(), TextValue("c")}, {}, "a,c"},
+      {{MakeReal(1), MakeReal(2)}, {MakeUndefined()}, "1undefined2"},
+  };
+  for (JoinCase& c : joins) {
+    RValue r = call(array(std::move(c.elements)), "join", std::move(c.args));
+    EXPECT_EQ(Text(&r), c.expected);
+    RValue_Free(&r);
+  }
+
+  RValue joined = call(array({MakeReal(1), MakeReal(2)}), "concat",
+                       {MakeReal(3), ObjectValue(array({MakeReal(4), MakeUnset(), MakeReal(5)}))});
+  ASSERT_TRUE(IsObject(&joined) && IsArray(joined.obj));
+  EXPECT_EQ(listed(joined.obj), "1,2,'3',4,5");
+  RValue_Free(&joined);
+
+  VXObjectBase* abc = array({TextValue("a"), TextValue("b"), TextValue("c")});
+  RValue removed = call(abc, "splice", {MakeReal(1), MakeReal(1)});
+  ASSERT_TRUE(IsObject(&removed) && IsArray(removed.obj));
+  EXPECT_EQ(listed(removed.obj), "'b'");
+  EXPECT_EQ(listed(abc), "'a','c'");
+  RValue_Free(&removed);
 }
 
 // Element writes grow an array with undefined elements between; an index
