@@ -457,6 +457,17 @@ BENCHMARK_CAPTURE(BM_Frame, compiled_raw_window, Code::Compiled, Device::Window)
 BENCHMARK_CAPTURE(BM_Frame, compiled_helpers_window, Code::Helpers, Device::Window)
     ->ArgsProduct({{0, 1000, 10000, 50000}, {game::kSlotCount}})
     ->Unit(benchmark::kMillisecond);
+// A fixed number of -headless frames of the helper form (about a second of
+// them here), for timing the whole process from outside: every run does the
+// same work, so two builds can be timed against each other.
+BENCHMARK_CAPTURE(BM_Frame, compiled_helpers_20000_frames, Code::Helpers, Device::Recording)
+    ->Args({1000, game::kSlotCount})
+    ->Iterations(20000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Frame, compiled_helpers_3000_frames, Code::Helpers, Device::Recording)
+    ->Args({10000, game::kSlotCount})
+    ->Iterations(3000)
+    ->Unit(benchmark::kMillisecond);
 // Ten seconds of a -headless run (600 frames at the room's speed), for its
 // memory: resident_MB before the frames and resident_after_MB after them.
 BENCHMARK_CAPTURE(BM_Frame, compiled_600_frames, Code::Compiled, Device::Recording)

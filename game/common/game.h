@@ -69,14 +69,17 @@ class Var {
  public:
   Var(VXObjectBase* object, int32_t slot) : object_(object), slot_(slot) {}
   Var(const Var&) = default;
-  // Stores a copy of the other's value (`a = b`), safe for `a = a`. NOLINTNEXTLINE(bugprone-unhandled-self-assignment)
-  Var& operator=(const Var& other) { return *this = other.Get(); }
+  // Stores a copy of the other's value (`a = b`), safe for `a = a`.
+  inline Var& operator=(const Var& other);
   inline Var& operator=(const Value& value);
 
   inline Value Get() const;
   operator Value() const { return Get(); }  // a variable reads as its value
   explicit operator bool() const = delete;  // truth is IsSet(variable)
-  double Real() const { return Get().Real(); }
+  // What Get() would copy, seen where it is kept: null when the variable
+  // reads as undefined. Valid until the next write to any slot of the object.
+  inline const RValue* Peek() const;
+  inline double Real() const;
   int32_t Int() const { return Get().Int(); }
 
   // Elements of an array variable: row 0 element i, or [row, column].
@@ -251,6 +254,141 @@ inline Value Var::Get() const {
   RValue* slot = Slot();
   if (!slot || slot->Kind() == KIND_UNSET) return Value();
   return Value::Of(*slot);
+}
+
+inline const RValue* Var::Peek() const {
+  const RValue* slot = Slot();
+  return slot && slot->Kind() != KIND_UNSET ? slot : nullptr;
+}
+
+inline double Var::Real() const {
+  const RValue* held = Peek();
+  return held && held->Kind() == KIND_REAL ? held->real : Get().Real();
+}
+
+// A real is copied out before the slot is made: making a slot may move the
+// object's kept values, the other's among them. The copy also makes `a = a`
+// safe. NOLINTNEXTLINE(bugprone-unhandled-self-assignment)
+inline Var& Var::operator=(const Var& other) {
+  const RValue* held = other.Peek();
+  if (!held || held->Kind() != KIND_REAL) return *this = other.Get();
+  const RValue real = *held;
+  if (RValue* slot = SlotForWrite()) detail::CopyInto(slot, real);
+  return *this;
+}
+
+// ---- variables in arithmetic and comparisons ----
+// A variable that holds a real takes part as that real, read where it is
+// kept: no Value is made for it. Anything else goes through the Value
+// operators on a copy, as it would without these overloads, so each one
+// gives exactly what the Value operator gives.
+namespace detail {
+inline const RValue* InPlace(const Value& v) { return &v.Raw(); }
+inline const RValue* InPlace(const Var& v) { return v.Peek(); }
+inline const Value& AsValue(const Value& v) { return v; }
+inline Value AsValue(const Var& v) { return v.Get(); }
+// Whether both operands hold reals: `exact` compares the whole kind word,
+// as Value's + does, otherwise only the kind, as Real() and Compare do.
+inline bool BothReal(const RValue* a, const RValue* b, bool exact) {
+  if (!a || !b) return false;
+  return exact ? a->kind == KIND_REAL && b->kind == KIND_REAL : a->Kind() == KIND_REAL && b->Kind() == KIND_REAL;
+}
+// The operations on copies, out of line so that the in-place case stays
+// small enough to be inlined into every event.
+template <class A, class B>
+[[gnu::noinline]] Value AddCopies(const A& a, const B& b) {
+  return AsValue(a) + AsValue(b);
+}
+template <class A, class B>
+[[gnu::noinline]] Value SubtractCopies(const A& a, const B& b) {
+  return AsValue(a) - AsValue(b);
+}
+template <class A, class B>
+[[gnu::noinline]] Value MultiplyCopies(const A& a, const B& b) {
+  return AsValue(a) * AsValue(b);
+}
+template <class A, class B>
+[[gnu::noinline]] Value DivideCopies(const A& a, const B& b) {
+  return AsValue(a) / AsValue(b);
+}
+template <class A, class B>
+[[gnu::noinline]] int CompareCopies(const A& a, const B& b) {
+  return Compare(AsValue(a), AsValue(b));
+}
+template <class A, class B>
+[[gnu::always_inline]] inline Value AddInPlace(const A& a, const B& b) {
+  const RValue *x = InPlace(a), *y = InPlace(b);
+  if (BothReal(x, y, true)) [[likely]]
+    return Value(x->real + y->real);
+  return AddCopies(a, b);
+}
+template <class A, class B>
+[[gnu::always_inline]] inline Value SubtractInPlace(const A& a, const B& b) {
+  const RValue *x = InPlace(a), *y = InPlace(b);
+  if (BothReal(x, y, false)) [[likely]]
+    return Value(x->real - y->real);
+  return SubtractCopies(a, b);
+}
+template <class A, class B>
+[[gnu::always_inline]] inline Value MultiplyInPlace(const A& a, const B& b) {
+  const RValue *x = InPlace(a), *y = InPlace(b);
+  if (BothReal(x, y, false)) [[likely]]
+    return Value(x->real * y->real);
+  return MultiplyCopies(a, b);
+}
+template <class A, class B>
+[[gnu::always_inline]] inline Value DivideInPlace(const A& a, const B& b) {
+  const RValue *x = InPlace(a), *y = InPlace(b);
+  if (BothReal(x, y, false)) [[likely]]
+    return Value(x->real / y->real);
+  return DivideCopies(a, b);
+}
+template <class A, class B>
+[[gnu::always_inline]] inline int CompareInPlace(const A& a, const B& b) {
+  const RValue *x = InPlace(a), *y = InPlace(b);
+  if (BothReal(x, y, false)) [[likely]]
+    return CompareNumbers(x->real, y->real);
+  return CompareCopies(a, b);
+}
+// <= and >= of a comparison's result, as Value's operators read it (2, unordered, is neither).
+inline bool AtMost(int c) { return c == -1 || c == 0; }
+inline bool AtLeast(int c) { return c == 1 || c == 0; }
+}  // namespace detail
+
+// The three overloads of a binary operation with a variable on either side
+// or both; a Value with a Value stays with the Value operators.
+#define GAME_VAR_OVERLOADS_(result, name, body)                                            \
+  [[gnu::always_inline]] inline result name(const Var& a, const Value& b) { return body; } \
+  [[gnu::always_inline]] inline result name(const Value& a, const Var& b) { return body; } \
+  [[gnu::always_inline]] inline result name(const Var& a, const Var& b) { return body; }
+GAME_VAR_OVERLOADS_(Value, operator+, detail::AddInPlace(a, b))
+GAME_VAR_OVERLOADS_(Value, operator-, detail::SubtractInPlace(a, b))
+GAME_VAR_OVERLOADS_(Value, operator*, detail::MultiplyInPlace(a, b))
+GAME_VAR_OVERLOADS_(Value, operator/, detail::DivideInPlace(a, b))
+GAME_VAR_OVERLOADS_(int, Compare, detail::CompareInPlace(a, b))
+GAME_VAR_OVERLOADS_(bool, operator==, detail::CompareInPlace(a, b) == 0)
+GAME_VAR_OVERLOADS_(bool, operator!=, detail::CompareInPlace(a, b) != 0)
+GAME_VAR_OVERLOADS_(bool, operator<, detail::CompareInPlace(a, b) == -1)
+GAME_VAR_OVERLOADS_(bool, operator>, detail::CompareInPlace(a, b) == 1)
+GAME_VAR_OVERLOADS_(bool, operator<=, detail::AtMost(detail::CompareInPlace(a, b)))
+GAME_VAR_OVERLOADS_(bool, operator>=, detail::AtLeast(detail::CompareInPlace(a, b)))
+#undef GAME_VAR_OVERLOADS_
+
+namespace detail {
+[[gnu::noinline]] inline Value NegateCopy(const Var& a) { return -a.Get(); }
+[[gnu::noinline]] inline bool IsSetCopy(const Var& flag) { return IsSet(flag.Get()); }
+}  // namespace detail
+inline Value operator-(const Var& a) {
+  const RValue* x = a.Peek();
+  if (x && x->Kind() == KIND_REAL) [[likely]]
+    return Value(-x->real);
+  return detail::NegateCopy(a);
+}
+inline bool IsSet(const Var& flag) {
+  const RValue* x = flag.Peek();
+  if (x && x->Kind() == KIND_REAL) [[likely]]
+    return detail::CompareNumbers(x->real, 0.5) == 1;
+  return detail::IsSetCopy(flag);
 }
 
 inline Var Self(v::Instance var) { return Var(detail::g_self, SlotOf(var)); }

@@ -73,15 +73,40 @@ bool DefaultDrawsUnseen() {
   return device && !device->DrawsSeen() && TextureQuads_AreDefault(g_DrawProcess.quads);
 }
 
+bool PlainDraw(const CInstance* i) {
+  return i->image_xscale == 1.0f && i->image_yscale == 1.0f && i->image_angle == 0.0f && i->image_blend == 0xFFFFFF &&
+         i->image_alpha == 1.0f;
+}
+
+// The frame the default drawing shows: rounded down for a plain draw,
+// truncated otherwise (and always with truncateAll).
+int32_t DrawnFrame(const CInstance* i, bool plain, bool truncateAll) {
+  return plain && !truncateAll ? static_cast<int32_t>(std::floor(i->image_index))
+                               : static_cast<int32_t>(i->image_index);
+}
+
 // What a pass knows of the default drawing: whether it is left out at all
 // (DefaultDrawsUnseen()), and the last sprite frame found to do no more than
 // build quads. Many instances share a frame; the finding holds until
 // something is really drawn or a Draw event runs, either of which may make
 // or free textures.
+//
+// Beside it, the object and sprite index of the last instance whose drawing
+// was left out: the next instance of that object showing that frame of that
+// sprite is left out as well without looking the two up again, since
+// nothing ran in between that could give the object a Draw event or change
+// the sprite table. Such a draw sets no depth either: every draw of the
+// merge sets its own depth first, so only the depth of the last one left
+// out is owed, and it is set when the merge ends.
 struct UnseenDraws {
   bool on = false;
   const CSprite* sprite = nullptr;
   int32_t frame = 0;
+  const CObject* object = nullptr;
+  int32_t spriteIndex = -1;
+  uint64_t listsVersion = 0;
+  bool depthOwed = false;
+  float owedDepth = 0;
 
   bool LeavesOut(const CSprite* s, int32_t f) {
     if (!on) return false;
@@ -91,13 +116,40 @@ struct UnseenDraws {
     frame = f;
     return true;
   }
-  void Forget() { sprite = nullptr; }
+  // Whether i is drawn exactly as the last instance left out was: the same
+  // object, sprite index and frame, with the event tables as they were.
+  bool LeavesOutAgain(const CInstance* i, bool truncateAll) const {
+    return sprite && object && i->object == object && i->sprite_index == spriteIndex &&
+           listsVersion == g_WorldGame.listsVersion && DrawnFrame(i, PlainDraw(i), truncateAll) == frame;
+  }
+  void LeftOut(const CInstance* i) {
+    object = i->object;
+    spriteIndex = i->sprite_index;
+    listsVersion = g_WorldGame.listsVersion;
+  }
+  void Forget() {
+    sprite = nullptr;
+    object = nullptr;
+  }
+  void SetDepth(float depth) {
+    depthOwed = false;
+    GR_3D_SetDepth(depth);
+  }
+  void PayDepth() {
+    if (depthOwed) SetDepth(owedDepth);
+  }
 };
 
 // A Draw event runs whatever the device; only the default drawing of a
 // bitmap frame, which does no more than build quads, is left out.
 void DrawInstance(CInstance* i, bool truncateAll, UnseenDraws& unseen) {
-  GR_3D_SetDepth(std::min(i->depth, kMaxMergeDepth));
+  const float depth = std::min(i->depth, kMaxMergeDepth);
+  if (unseen.LeavesOutAgain(i, truncateAll)) {
+    unseen.depthOwed = true;
+    unseen.owedDepth = depth;
+    return;
+  }
+  unseen.SetDepth(depth);
   if (i->object && i->object->HasDrawEvent()) {
     unseen.Forget();
     PerformEventOnInstance(i, i, kEventDraw, kDrawNormal);
@@ -105,11 +157,12 @@ void DrawInstance(CInstance* i, bool truncateAll, UnseenDraws& unseen) {
   }
   const CSprite* s = Sprite_Data(i->sprite_index);
   if (!s) return;
-  const bool plain = i->image_xscale == 1.0f && i->image_yscale == 1.0f && i->image_angle == 0.0f &&
-                     i->image_blend == 0xFFFFFF && i->image_alpha == 1.0f;
-  const int32_t frame = plain && !truncateAll ? static_cast<int32_t>(std::floor(i->image_index))
-                                              : static_cast<int32_t>(i->image_index);
-  if (unseen.LeavesOut(s, frame)) return;
+  const bool plain = PlainDraw(i);
+  const int32_t frame = DrawnFrame(i, plain, truncateAll);
+  if (unseen.LeavesOut(s, frame)) {
+    unseen.LeftOut(i);
+    return;
+  }
   unseen.Forget();
   g_DrawGame.room.drawnInstance = i;
   if (plain) {
@@ -230,13 +283,14 @@ void DrawMerged(int32_t left, int32_t top, int32_t right, int32_t bottom, bool t
     const bool haveTile = tile<tileCount, haveInst = inst != nullptr, haveParticles = p> kParticleFloor;
     if (!haveTile && !haveInst && !haveParticles) break;
     if (haveParticles && (!haveInst || p > inst->depth) && (!haveTile || p >= room->tiles[tile].depth)) {
-      GR_3D_SetDepth(std::min(p, kMaxMergeDepth));
+      unseen.SetDepth(std::min(p, kMaxMergeDepth));
       ParticleSystem_DrawAtDepth(p);
       unseen.Forget();
       p = ParticleSystem_NextDepth(p);
       continue;
     }
     if (haveTile && (!haveInst || room->tiles[tile].depth > inst->depth)) {
+      unseen.depthOwed = false;  // the tile sets its own depth
       DrawTile(room->tiles[tile], left, top, right, bottom);
       unseen.Forget();
       ++tile;
@@ -246,6 +300,7 @@ void DrawMerged(int32_t left, int32_t top, int32_t right, int32_t bottom, bool t
       DrawInstance(current, truncateAll, unseen);
     }
   }
+  unseen.PayDepth();
   GraphicsFlush();
 }
 

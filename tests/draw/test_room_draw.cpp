@@ -18,6 +18,9 @@
 #include "runner/gfx/view.h"
 #include "runner/input/io.h"
 #include "runner/shell/window.h"
+#include "runner/world/frame.h"
+#include "runner/world/instance.h"
+#include "runner/world/object.h"
 #include "runner/world/world_lifetime.h"
 #include "tests/world/world_fixture.h"
 
@@ -250,6 +253,59 @@ TEST_F(RoomDraw, InstancesWithoutDrawEventsDrawTheirSprite) {
   i->sprite_index = 7;
   DrawRoom();
   EXPECT_TRUE(drawtest::g_quads.empty());
+}
+
+// On the counting device with the default quads nothing can see the default
+// drawing of a usable sprite frame, so the merge leaves it out, and a run of
+// instances of one object and frame is left out without any per-instance
+// work; the depth the merge leaves set, and the depth each Draw event sees,
+// stay those of the drawing made in full.
+class UnseenRoomDraw : public RoomDraw {
+ protected:
+  UnseenRoomDraw() { iface.Config().countOnly = true; }
+};
+
+TEST_F(UnseenRoomDraw, LeftOutDrawsKeepTheDepthsAndTheEvents) {
+  const auto texture = static_cast<int16_t>(GR_Texture_Create(8, 8, false));
+  ASSERT_GE(texture, 0);
+  for (TPageEntry& page : pages) page = {0, 0, 8, 8, 0, 0, 8, 8, 8, 8, texture};
+  g_DrawProcess.quads = TextureQuads_Default();
+  ASSERT_FALSE(g_GfxProcess.device->DrawsSeen());
+  static std::vector<float> seen;
+  seen.clear();
+  Obj(kObj, "plain", -1, 100);
+  Obj(kPlain, "drawn", -1, 70);
+  On(kPlain, kEventDraw, kDrawNormal, [](CInstance*, CInstance*) { seen.push_back(g_GfxProcess.view.drawDepth); });
+  StartWith({{kObj, A}, {kObj, A + 1}, {kObj, A + 2}, {kPlain, A + 3}});
+  // Walked deepest first: A at 100, the Draw event at 70, A+1 at 60, A+2 at 40.
+  for (auto [id, depth] : {std::pair{A + 1, 60.0f}, std::pair{A + 2, 40.0f}}) {
+    Instance_Find(id)->depth = depth;
+    Pending_QueueDepthChange(Instance_Find(id));
+  }
+  UpdateActiveLists();
+  for (int id : {A, A + 1, A + 2}) Instance_Find(id)->sprite_index = 0;
+  g_GfxProcess.view.mode3D = true;
+  Room_DrawByDepth(0, 0, 640, 480);
+  EXPECT_EQ(seen, std::vector<float>{70.0f});
+  EXPECT_EQ(g_GfxProcess.view.drawDepth, 40.0f) << "the last draw left out sets its depth";
+  // A tile after the instances sets its own depth last.
+  g_WorldGame.room->AddTile(Tile(0, 20));
+  Room_DrawByDepth(0, 0, 640, 480);
+  EXPECT_EQ(g_GfxProcess.view.drawDepth, 20.0f);
+  // A Draw event that gives the plain object a Draw event of its own: the
+  // instances after it in the same pass run it.
+  g_order.clear();
+  Attach(kPlain, kEventDraw, kDrawNormal, [](CInstance*, CInstance*) {
+    if (!Object_Find(kObj)->HasDrawEvent()) {
+      Object_Find(kObj)->SetEvent(kEventDraw, kDrawNormal, new CEvent(new CCode(kEventCode, false)));
+      g_order.emplace_back("given");
+    }
+  });
+  Attach(kObj, kEventDraw, kDrawNormal,
+         [](CInstance* self, CInstance*) { g_order.push_back(std::to_string(self->id)); });
+  Room_DrawByDepth(0, 0, 640, 480);
+  EXPECT_EQ(g_order, (std::vector<std::string>{"given", std::to_string(A + 1), std::to_string(A + 2)}));
+  g_GfxProcess.view.mode3D = false;
 }
 
 TEST_F(RoomDraw, ViewsFollowInstances) {

@@ -1,7 +1,9 @@
 // The helpers game code is written with: values, variables of self, other,
 // the globals and targets, built-in calls and the with-statement.
-#include <cmath>
 #include <bit>
+#include <cmath>
+#include <iterator>
+#include <string>
 
 #include "game_fixture.h"
 #include "game/common/hook.h"
@@ -84,6 +86,64 @@ TEST_F(Framework, SelfGlobalsAndArraysAreSlotsOfTheirObjects) {
     Self(v::ret_res) = Self(v::gen_i);                 // a = b copies the value
     Self(v::gen_i) = 6;
     EXPECT_EQ(Self(v::ret_res), Value(5));
+  });
+}
+
+// An operator with a variable on either side, or both, gives exactly what
+// it gives on the variable's value: a real read where it is kept and any
+// other content read through a copy agree, kind, bits and all.
+TEST_F(Framework, VariablesInOperatorsGiveWhatTheirValuesGive) {
+  auto same = [](const Value& a, const Value& b) {
+    if (a.Kind() != b.Kind()) return false;
+    if (a.Kind() != KIND_REAL) return a.Text() == b.Text();
+    return std::bit_cast<uint64_t>(a.Raw().real) == std::bit_cast<uint64_t>(b.Raw().real);
+  };
+  struct Operand {
+    Value value;
+    bool number;  // read as a number by - * / without a conversion error
+  };
+  const Operand held[] = {{2.5, true}, {-0.0, true}, {std::nan(""), true}, {"3", true}, {"ab", false}};
+  const Operand others[] = {{1.5, true}, {2.5 + 1e-11, true}, {"3", true}, {"cd", false}};
+  As(self, [&] {
+    for (const Operand& h : held) {
+      Self(v::gen_i) = h.value;
+      const Value a = Self(v::gen_i).Get();
+      for (const Operand& o : others) {
+        Self(v::ret_res) = o.value;
+        const Value& b = o.value;
+        const std::string what = a.Text() + " with " + b.Text();
+        if (a.IsString() == b.IsString()) {  // a text and a number do not add
+          EXPECT_TRUE(same(Self(v::gen_i) + b, a + b)) << what;
+          EXPECT_TRUE(same(b + Self(v::gen_i), b + a)) << what;
+          EXPECT_TRUE(same(Self(v::gen_i) + Self(v::ret_res), a + b)) << what;
+        }
+        if (h.number && o.number) {
+          EXPECT_TRUE(same(Self(v::gen_i) - b, a - b)) << what;
+          EXPECT_TRUE(same(b * Self(v::gen_i), b * a)) << what;
+          EXPECT_TRUE(same(Self(v::gen_i) / Self(v::ret_res), a / b)) << what;
+          EXPECT_TRUE(same(-Self(v::gen_i), -a)) << what;
+          EXPECT_EQ(std::bit_cast<uint64_t>(Self(v::gen_i).Real()), std::bit_cast<uint64_t>(a.Real())) << what;
+        }
+        EXPECT_EQ(Compare(Self(v::gen_i), b), Compare(a, b)) << what;
+        EXPECT_EQ(Compare(b, Self(v::gen_i)), Compare(b, a)) << what;
+        EXPECT_EQ(Compare(Self(v::gen_i), Self(v::ret_res)), Compare(a, b)) << what;
+        const bool results[] = {Self(v::gen_i) == b, Self(v::gen_i) != b, Self(v::gen_i) < b,
+                                Self(v::gen_i) > b,  Self(v::gen_i) <= b, b >= Self(v::gen_i)};
+        const bool expected[] = {a == b, a != b, a<b, a> b, a <= b, b >= a};
+        for (size_t k = 0; k < std::size(results); ++k) EXPECT_EQ(results[k], expected[k]) << what << " #" << k;
+      }
+      EXPECT_EQ(IsSet(Self(v::gen_i)), IsSet(a)) << a.Text();
+      Self(v::ret_res) = Self(v::gen_i);
+      EXPECT_TRUE(same(Self(v::ret_res).Get(), a)) << a.Text();
+    }
+    // A variable never assigned reads as undefined in every operator.
+    EXPECT_EQ(Compare(Self(v::virgin), Value(0)), 2);
+    EXPECT_EQ(Compare(Self(v::virgin), Self(v::virgin)), 0);
+    EXPECT_FALSE(IsSet(Self(v::virgin)));
+    // Assigning a real to a slot the object never kept makes the slot first.
+    Self(v::gen_i) = 7;
+    Self(v::virgin) = Self(v::gen_i);
+    EXPECT_TRUE(same(Self(v::virgin).Get(), Value(7)));
   });
 }
 
