@@ -3724,6 +3724,40 @@ TEST_F(ObjectModel, ArrayElementsSearchesAndUnshift) {
   }
 }
 
+// A hole (an element never set) is strictly equal to nothing, undefined
+// included: the searches pass over the holes of new Array(3) and find only
+// an element that holds undefined.
+TEST_F(ObjectModel, SearchesForUndefinedPassOverHoles) {
+  using namespace js;
+  RValue construct = MakeUndefined(), array = MakeUndefined();
+  ASSERT_TRUE(Get(global, "Array", &array));
+  const RValue* routine = OwnProperty(array.obj, "[[Construct]]");
+  ASSERT_NE(routine, nullptr);
+  RValue three = MakeReal(3);
+  reinterpret_cast<BuiltinRoutine>(routine->ptr)(&construct, nullptr, nullptr, 1, &three);
+  ASSERT_TRUE(IsObject(&construct));
+  VXObjectBase* holes = construct.obj;
+  ASSERT_EQ(ArrayLength(holes), 3u);
+  ASSERT_EQ(ArrayElement(holes, 1)->Kind(), KIND_UNSET);
+  const RValue hole = *ArrayElement(holes, 0), undefined = MakeUndefined();
+  EXPECT_FALSE(StrictEquals(&hole, &undefined));
+  EXPECT_FALSE(StrictEquals(&undefined, &hole));
+  const auto search = [&](const char* method) {
+    RValue fn = MakeUndefined(), r = MakeUndefined(), target = MakeUndefined();
+    EXPECT_TRUE(Get(holes, method, &fn));
+    const RValue receiver = ObjectValue(holes);
+    EXPECT_EQ(js::Call(&receiver, &r, fn.obj, 1, &target), 0);
+    RValue_Free(&fn);
+    return r.real;
+  };
+  EXPECT_EQ(search("indexOf"), -1);
+  EXPECT_EQ(search("lastIndexOf"), -1);
+  ArraySet(holes, 1, &undefined);
+  EXPECT_EQ(search("indexOf"), 1);
+  EXPECT_EQ(search("lastIndexOf"), 1);
+  RValue_Free(&array);
+}
+
 // An instance answers for its own built-in variables (x here) as properties
 // read and written through their routines; the game's built-in variables
 // (score) are the global scope's, not the instance's: on an instance they are
