@@ -691,15 +691,23 @@ ROUTINE(ObjectIsExtensibleRoutine) {
 
 // ---- Function ----
 
-// The receiver of call and apply: the object given, a primitive as its
-// object, else (undefined, null) the scope chain's head.
+// The receiver of call and apply: the object given, a primitive (a number,
+// text or boolean) as its object, else the scope chain's head. Undefined,
+// null and the runner's own kinds (arrays, pointers), which have no object
+// form, take the head without being converted.
 RValue ReceiverOf(int argc, RValue* args) {
   const RValue given = Arg(argc, args, 0);
   if (IsObject(&given)) return given;
   VXObjectBase* head = g_VMGame.objectModel.scopeChainHead;
-  const uint32_t kind = given.Kind();
-  if (kind != KIND_UNDEFINED && kind != KIND_NULL && kind != KIND_UNSET) {
-    if (VXObjectBase* o = ToObject(&given)) return ObjectValue(o);
+  switch (given.Kind()) {
+    case KIND_REAL:
+    case KIND_STRING:
+    case KIND_INT32:
+    case KIND_INT64:
+    case KIND_BOOL:
+      if (VXObjectBase* o = ToObject(&given)) return ObjectValue(o);
+      break;
+    default: break;
   }
   return head ? ObjectValue(head) : MakeUndefined();
 }

@@ -5004,3 +5004,38 @@ TEST_F(ObjectModel, FunctionMethodsCallTheirReceiverOnTheObjectGiven) {
   RValue_Free(&toString);
   RValue_Free(&proto);
 }
+
+// A receiver given to call or apply that is neither an object nor one of the
+// script's primitives (a runner array or pointer) has no object form: the
+// function runs on the scope chain's head, and nothing is reported.
+TEST_F(ObjectModel, CallAndApplyRunOnTheScopeChainsHeadForARunnerValue) {
+  using namespace js;
+  static VXObjectBase* seenSelf = nullptr;
+  const BuiltinRoutine note = [](RValue* result, CInstance* self, CInstance*, int, RValue*) {
+    seenSelf = ThisObject(self);
+    RValue_Free(result);
+    *result = MakeReal(0);
+  };
+  VXObjectBase* head = NewObject(R().objectProto, "Object");
+  g_VMGame.objectModel.scopeChainHead = head;
+  RValue proto = GlobalMethod(global, "Function", "prototype");
+  int cell = 0;
+  RValue array = MakeUndefined();
+  array.kind = KIND_ARRAY;  // an array value with no record
+  for (const char* method : {"call", "apply"}) {
+    for (const RValue& receiver : {MakePtr(&cell), array}) {
+      SCOPED_TRACE(testing::Message() << method << " on kind " << receiver.Kind());
+      seenSelf = nullptr;
+      RValue fn = MakeUndefined(), r = MakeUndefined();
+      ASSERT_TRUE(Get(proto.obj, method, &fn));
+      const RValue function = ObjectValue(NewNativeFunction(note, 0));
+      RValue arg = receiver;
+      EXPECT_EQ(RuntimeErrorOf([&] { js::Call(&function, &r, fn.obj, 1, &arg); }), "");
+      EXPECT_EQ(seenSelf, head);
+      RValue_Free(&fn);
+      RValue_Free(&r);
+    }
+  }
+  g_VMGame.objectModel.scopeChainHead = global;
+  RValue_Free(&proto);
+}
