@@ -435,17 +435,24 @@ bool SameValue(const RValue* a, const RValue* b) {
 bool ToPropertyDescriptor(const RValue* descriptor, RValue* out) {
   if (!IsObject(descriptor)) return false;
   VXObjectBase* d = descriptor->obj;
+  // Each field is read as a property read finds it: an accessor the
+  // descriptor inherits runs on the prototype that holds it.
+  const auto read = [d](const char* key, RValue* v) {
+    VXObjectBase* holder = nullptr;
+    const RValue* found = FindProperty(d, key, &holder);
+    Get(d, key, v, found && IsAccessor(found) ? holder : nullptr);
+  };
   bool data = false;
   uint32_t attributes = 0;
   RValue value = MakeUndefined();
   if (HasProperty(d, "value")) {
-    Get(d, "value", &value);
+    read("value", &value);
     data = true;
   }
   auto flag = [&](const char* key, uint32_t bit) {
     if (!HasProperty(d, key)) return false;
     RValue v = MakeUndefined();
-    Get(d, key, &v);
+    read(key, &v);
     if (ToBoolean(&v)) attributes |= bit;
     RValue_Free(&v);
     return true;
@@ -458,7 +465,7 @@ bool ToPropertyDescriptor(const RValue* descriptor, RValue* out) {
   for (int slot = 0; slot < 2 && ok; ++slot) {
     const char* key = slot == 0 ? "get" : "set";
     if (!HasProperty(d, key)) continue;
-    Get(d, key, &accessors[slot]);
+    read(key, &accessors[slot]);
     ok = !data && (IsCallable(&accessors[slot]) || accessors[slot].Kind() == KIND_UNDEFINED);
     accessor = true;
   }

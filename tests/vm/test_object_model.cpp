@@ -5039,3 +5039,29 @@ TEST_F(ObjectModel, CallAndApplyRunOnTheScopeChainsHeadForARunnerValue) {
   g_VMGame.objectModel.scopeChainHead = global;
   RValue_Free(&proto);
 }
+
+// A descriptor's fields are read as a property read finds them: a field that
+// the descriptor object inherits as an accessor runs its getter on the
+// prototype that holds it. The getter here answers with the object it ran on.
+TEST_F(ObjectModel, ADescriptorsInheritedFieldRunsItsGetterOnThePrototype) {
+  using namespace js;
+  const BuiltinRoutine self = [](RValue* result, CInstance* on, CInstance*, int, RValue*) {
+    RValue_Free(result);
+    *result = ObjectValue(ThisObject(on));
+  };
+  VXObjectBase* proto = NewObject(R().objectProto, "Object");
+  VXObjectBase* accessor = VXObjectBase::Allocate(2, KIND_UNSET);
+  accessor->kind = kObjectKindAccessor;
+  accessor->slots[0] = ObjectValue(NewNativeFunction(self, 0));
+  accessor->slots[0].kind = KIND_JSOBJECT;
+  Define(proto, "value", ObjectValue(accessor), kMethodAttributes);
+  VXObjectBase* descriptor = NewObject(proto, "Object");
+  VXObjectBase* o = NewObject(R().objectProto, "Object");
+  RValue define = GlobalMethod(global, "Object", "defineProperty");
+  ASSERT_TRUE(DefineByScript(define, o, "x", descriptor));
+  const RValue* x = OwnProperty(o, "x");
+  ASSERT_NE(x, nullptr);
+  ASSERT_TRUE(IsObject(x));
+  EXPECT_EQ(x->obj, proto);
+  RValue_Free(&define);
+}
