@@ -415,6 +415,9 @@ void Put(VXObjectBase* o, const char* name, const RValue* value) {
   VXObjectBase* holder = nullptr;
   RValue* found = FindProperty(o, name, &holder);
   if (found && IsAccessor(found)) {
+    // An inherited accessor does not let an assignment past an object that
+    // takes no new properties: its setter runs only for one that does.
+    if (holder != o && !VXObjectBase::IsExtensible(o)) return;
     RValue arg = *value;
     RValue scratch = MakeUndefined();
     CallAccessor(found->obj, 1, o, &scratch, &arg);

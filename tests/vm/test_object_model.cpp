@@ -5065,3 +5065,36 @@ TEST_F(ObjectModel, ADescriptorsInheritedFieldRunsItsGetterOnThePrototype) {
   EXPECT_EQ(x->obj, proto);
   RValue_Free(&define);
 }
+
+// An assignment to a property an object inherits as an accessor runs the
+// setter on the object assigned to; an object that takes no new properties
+// refuses such an assignment, and the setter does not run.
+TEST_F(ObjectModel, AnInheritedSetterRunsOnlyForAnObjectThatTakesNewProperties) {
+  using namespace js;
+  static std::vector<std::pair<VXObjectBase*, double>> set;
+  const BuiltinRoutine note = [](RValue* result, CInstance* on, CInstance*, int argc, RValue* args) {
+    set.emplace_back(ThisObject(on), argc > 0 ? args[0].real : -1);
+    RValue_Free(result);
+    *result = MakeUndefined();
+  };
+  set.clear();
+  VXObjectBase* proto = NewObject(R().objectProto, "Object");
+  VXObjectBase* accessor = VXObjectBase::Allocate(2, KIND_UNSET);
+  accessor->kind = kObjectKindAccessor;
+  accessor->slots[1] = ObjectValue(NewNativeFunction(note, 1));
+  accessor->slots[1].kind = KIND_JSOBJECT;
+  Define(proto, "x", ObjectValue(accessor), kMethodAttributes);
+  VXObjectBase* open = NewObject(proto, "Object");
+  VXObjectBase* closed = NewObject(proto, "Object");
+  RValue prevent = GlobalMethod(global, "Object", "preventExtensions");
+  RValue ignored = CallReturning(prevent, MakeUndefined(), {ObjectValue(closed)});
+  RValue_Free(&ignored);
+  const RValue one = MakeReal(1), two = MakeReal(2);
+  Put(open, "x", &one);
+  Put(closed, "x", &two);
+  ASSERT_EQ(set.size(), 1u);
+  EXPECT_EQ(set[0].first, open);
+  EXPECT_EQ(set[0].second, 1);
+  EXPECT_EQ(OwnProperty(open, "x"), nullptr);
+  EXPECT_EQ(OwnProperty(closed, "x"), nullptr);
+}
