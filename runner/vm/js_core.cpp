@@ -420,6 +420,9 @@ void Put(VXObjectBase* o, const char* name, const RValue* value) {
   VXObjectBase* holder = nullptr;
   RValue* found = FindProperty(o, name, &holder);
   if (found && IsAccessor(found)) {
+    // An inherited accessor does not let an assignment past an object that
+    // takes no new properties: its setter runs only for one that does.
+    if (holder != o && !VXObjectBase::IsExtensible(o)) return;
     RValue arg = *value;
     RValue scratch = MakeUndefined();
     CallAccessor(found->obj, 1, o, &scratch, &arg);
@@ -907,17 +910,20 @@ bool SameText(const RValue* a, const RValue* b) {
 
 bool StrictEquals(const RValue* x, const RValue* y) {
   const uint32_t kx = x->Kind(), ky = y->Kind();
+  // The runner's int32 and int64 values (immediates, results of its
+  // routines) are numbers to scripts: 1 === 1 holds whichever kind holds each.
   if (IsNumberKind(kx) && IsNumberKind(ky)) {
     double a = 0, b = 0;
     ToNumber(&a, x);
     ToNumber(&b, y);
     return a == b;
   }
-  if (kx != ky) return (kx == KIND_UNSET && ky == KIND_UNDEFINED) || (kx == KIND_UNDEFINED && ky == KIND_UNSET);
+  // An unset value (an array's hole, an element never set) equals nothing,
+  // undefined and itself included: a search for undefined passes over holes.
+  if (kx != ky) return false;
   switch (kx) {
     case KIND_UNDEFINED:
-    case KIND_NULL:
-    case KIND_UNSET: return true;
+    case KIND_NULL: return true;
     // By value: a negated true holds -1, which is not true.
     case KIND_BOOL: return x->real == y->real;
     case KIND_STRING: return SameText(x, y);

@@ -465,17 +465,24 @@ bool SameValue(const RValue* a, const RValue* b) {
 bool ToPropertyDescriptor(const RValue* descriptor, RValue* out) {
   if (!IsObject(descriptor)) return false;
   VXObjectBase* d = descriptor->obj;
+  // Each field is read as a property read finds it: an accessor the
+  // descriptor inherits runs on the prototype that holds it.
+  const auto read = [d](const char* key, RValue* v) {
+    VXObjectBase* holder = nullptr;
+    const RValue* found = FindProperty(d, key, &holder);
+    Get(d, key, v, found && IsAccessor(found) ? holder : nullptr);
+  };
   bool data = false;
   uint32_t attributes = 0;
   RValue value = MakeUndefined();
   if (HasProperty(d, "value")) {
-    Get(d, "value", &value);
+    read("value", &value);
     data = true;
   }
   auto flag = [&](const char* key, uint32_t bit) {
     if (!HasProperty(d, key)) return false;
     RValue v = MakeUndefined();
-    Get(d, key, &v);
+    read(key, &v);
     if (ToBoolean(&v)) attributes |= bit;
     RValue_Free(&v);
     return true;
@@ -488,7 +495,7 @@ bool ToPropertyDescriptor(const RValue* descriptor, RValue* out) {
   for (int slot = 0; slot < 2 && ok; ++slot) {
     const char* key = slot == 0 ? "get" : "set";
     if (!HasProperty(d, key)) continue;
-    Get(d, key, &accessors[slot]);
+    read(key, &accessors[slot]);
     ok = !data && (IsCallable(&accessors[slot]) || accessors[slot].Kind() == KIND_UNDEFINED);
     accessor = true;
   }
@@ -721,15 +728,23 @@ ROUTINE(ObjectIsExtensibleRoutine) {
 
 // ---- Function ----
 
-// The receiver of call and apply: the object given, a primitive as its
-// object, else (undefined, null) the scope chain's head.
+// The receiver of call and apply: the object given, a primitive (a number,
+// text or boolean) as its object, else the scope chain's head. Undefined,
+// null and the runner's own kinds (arrays, pointers), which have no object
+// form, take the head without being converted.
 RValue ReceiverOf(int argc, RValue* args) {
   const RValue given = Arg(argc, args, 0);
   if (IsObject(&given)) return given;
   VXObjectBase* head = g_VMGame.objectModel.scopeChainHead;
-  const uint32_t kind = given.Kind();
-  if (kind != KIND_UNDEFINED && kind != KIND_NULL && kind != KIND_UNSET) {
-    if (VXObjectBase* o = ToObject(&given)) return ObjectValue(o);
+  switch (given.Kind()) {
+    case KIND_REAL:
+    case KIND_STRING:
+    case KIND_INT32:
+    case KIND_INT64:
+    case KIND_BOOL:
+      if (VXObjectBase* o = ToObject(&given)) return ObjectValue(o);
+      break;
+    default: break;
   }
   return head ? ObjectValue(head) : MakeUndefined();
 }

@@ -3930,6 +3930,40 @@ TEST_F(ObjectModel, ArrayElementsSearchesAndUnshift) {
   }
 }
 
+// A hole (an element never set) is strictly equal to nothing, undefined
+// included: the searches pass over the holes of new Array(3) and find only
+// an element that holds undefined.
+TEST_F(ObjectModel, SearchesForUndefinedPassOverHoles) {
+  using namespace js;
+  RValue construct = MakeUndefined(), array = MakeUndefined();
+  ASSERT_TRUE(Get(global, "Array", &array));
+  const RValue* routine = OwnProperty(array.obj, "[[Construct]]");
+  ASSERT_NE(routine, nullptr);
+  RValue three = MakeReal(3);
+  reinterpret_cast<BuiltinRoutine>(routine->ptr)(&construct, nullptr, nullptr, 1, &three);
+  ASSERT_TRUE(IsObject(&construct));
+  VXObjectBase* holes = construct.obj;
+  ASSERT_EQ(ArrayLength(holes), 3u);
+  ASSERT_EQ(ArrayElement(holes, 1)->Kind(), KIND_UNSET);
+  const RValue hole = *ArrayElement(holes, 0), undefined = MakeUndefined();
+  EXPECT_FALSE(StrictEquals(&hole, &undefined));
+  EXPECT_FALSE(StrictEquals(&undefined, &hole));
+  const auto search = [&](const char* method) {
+    RValue fn = MakeUndefined(), r = MakeUndefined(), target = MakeUndefined();
+    EXPECT_TRUE(Get(holes, method, &fn));
+    const RValue receiver = ObjectValue(holes);
+    EXPECT_EQ(js::Call(&receiver, &r, fn.obj, 1, &target), 0);
+    RValue_Free(&fn);
+    return r.real;
+  };
+  EXPECT_EQ(search("indexOf"), -1);
+  EXPECT_EQ(search("lastIndexOf"), -1);
+  ArraySet(holes, 1, &undefined);
+  EXPECT_EQ(search("indexOf"), 1);
+  EXPECT_EQ(search("lastIndexOf"), 1);
+  RValue_Free(&array);
+}
+
 // An instance answers for its own built-in variables (x here) as properties
 // read and written through their routines; the game's built-in variables
 // (score) are the global scope's, not the instance's: on an instance they are
@@ -5244,4 +5278,98 @@ TEST_F(ObjectModel, FunctionMethodsCallTheirReceiverOnTheObjectGiven) {
   }
   RValue_Free(&toString);
   RValue_Free(&proto);
+}
+
+// A receiver given to call or apply that is neither an object nor one of the
+// script's primitives (a runner array or pointer) has no object form: the
+// function runs on the scope chain's head, and nothing is reported.
+TEST_F(ObjectModel, CallAndApplyRunOnTheScopeChainsHeadForARunnerValue) {
+  using namespace js;
+  static VXObjectBase* seenSelf = nullptr;
+  const BuiltinRoutine note = [](RValue* result, CInstance* self, CInstance*, int, RValue*) {
+    seenSelf = ThisObject(self);
+    RValue_Free(result);
+    *result = MakeReal(0);
+  };
+  VXObjectBase* head = NewObject(R().objectProto, "Object");
+  g_VMGame.objectModel.scopeChainHead = head;
+  RValue proto = GlobalMethod(global, "Function", "prototype");
+  int cell = 0;
+  RValue array = MakeUndefined();
+  array.kind = KIND_ARRAY;  // an array value with no record
+  for (const char* method : {"call", "apply"}) {
+    for (const RValue& receiver : {MakePtr(&cell), array}) {
+      SCOPED_TRACE(testing::Message() << method << " on kind " << receiver.Kind());
+      seenSelf = nullptr;
+      RValue fn = MakeUndefined(), r = MakeUndefined();
+      ASSERT_TRUE(Get(proto.obj, method, &fn));
+      const RValue function = ObjectValue(NewNativeFunction(note, 0));
+      RValue arg = receiver;
+      EXPECT_EQ(RuntimeErrorOf([&] { js::Call(&function, &r, fn.obj, 1, &arg); }), "");
+      EXPECT_EQ(seenSelf, head);
+      RValue_Free(&fn);
+      RValue_Free(&r);
+    }
+  }
+  g_VMGame.objectModel.scopeChainHead = global;
+  RValue_Free(&proto);
+}
+
+// A descriptor's fields are read as a property read finds them: a field that
+// the descriptor object inherits as an accessor runs its getter on the
+// prototype that holds it. The getter here answers with the object it ran on.
+TEST_F(ObjectModel, ADescriptorsInheritedFieldRunsItsGetterOnThePrototype) {
+  using namespace js;
+  const BuiltinRoutine self = [](RValue* result, CInstance* on, CInstance*, int, RValue*) {
+    RValue_Free(result);
+    *result = ObjectValue(ThisObject(on));
+  };
+  VXObjectBase* proto = NewObject(R().objectProto, "Object");
+  VXObjectBase* accessor = VXObjectBase::Allocate(2, KIND_UNSET);
+  accessor->kind = kObjectKindAccessor;
+  accessor->slots[0] = ObjectValue(NewNativeFunction(self, 0));
+  accessor->slots[0].kind = KIND_JSOBJECT;
+  Define(proto, "value", ObjectValue(accessor), kMethodAttributes);
+  VXObjectBase* descriptor = NewObject(proto, "Object");
+  VXObjectBase* o = NewObject(R().objectProto, "Object");
+  RValue define = GlobalMethod(global, "Object", "defineProperty");
+  ASSERT_TRUE(DefineByScript(define, o, "x", descriptor));
+  const RValue* x = OwnProperty(o, "x");
+  ASSERT_NE(x, nullptr);
+  ASSERT_TRUE(IsObject(x));
+  EXPECT_EQ(x->obj, proto);
+  RValue_Free(&define);
+}
+
+// An assignment to a property an object inherits as an accessor runs the
+// setter on the object assigned to; an object that takes no new properties
+// refuses such an assignment, and the setter does not run.
+TEST_F(ObjectModel, AnInheritedSetterRunsOnlyForAnObjectThatTakesNewProperties) {
+  using namespace js;
+  static std::vector<std::pair<VXObjectBase*, double>> set;
+  const BuiltinRoutine note = [](RValue* result, CInstance* on, CInstance*, int argc, RValue* args) {
+    set.emplace_back(ThisObject(on), argc > 0 ? args[0].real : -1);
+    RValue_Free(result);
+    *result = MakeUndefined();
+  };
+  set.clear();
+  VXObjectBase* proto = NewObject(R().objectProto, "Object");
+  VXObjectBase* accessor = VXObjectBase::Allocate(2, KIND_UNSET);
+  accessor->kind = kObjectKindAccessor;
+  accessor->slots[1] = ObjectValue(NewNativeFunction(note, 1));
+  accessor->slots[1].kind = KIND_JSOBJECT;
+  Define(proto, "x", ObjectValue(accessor), kMethodAttributes);
+  VXObjectBase* open = NewObject(proto, "Object");
+  VXObjectBase* closed = NewObject(proto, "Object");
+  RValue prevent = GlobalMethod(global, "Object", "preventExtensions");
+  RValue ignored = CallReturning(prevent, MakeUndefined(), {ObjectValue(closed)});
+  RValue_Free(&ignored);
+  const RValue one = MakeReal(1), two = MakeReal(2);
+  Put(open, "x", &one);
+  Put(closed, "x", &two);
+  ASSERT_EQ(set.size(), 1u);
+  EXPECT_EQ(set[0].first, open);
+  EXPECT_EQ(set[0].second, 1);
+  EXPECT_EQ(OwnProperty(open, "x"), nullptr);
+  EXPECT_EQ(OwnProperty(closed, "x"), nullptr);
 }
