@@ -146,7 +146,10 @@ int ErrorForm_Run(const std::string& text, bool canIgnore) {
     buttons[n++] = {kCopy, "Copy"};
     buttons[n++] = {kClear, "Clear"};
     int chosen = show("Code Error", held.c_str(), buttons, n);
-    if (chosen == -1) return canIgnore ? 0 : 1;  // no display: the text is already logged
+    // No display to show the form on: nobody can choose, so an error that may
+    // be ignored is ignored and a fatal one aborts; the reporter logs the text
+    // once the form returns.
+    if (chosen == -1) return canIgnore ? 0 : 1;
     if (chosen == kAbort) return 1;
     if (chosen == kIgnore) return 0;
     if (chosen == kCopy && haveText) platform::SetClipboardText(held.c_str());
