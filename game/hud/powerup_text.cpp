@@ -3,6 +3,7 @@
 // fading out. Every text goes to the same point above the view's middle.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "game/hud/resources.h"
 #include "game/hud/scripts.h"
@@ -93,15 +94,19 @@ double PlateFor(const Value& colour) {
   return colour.IsNumber() && Luminance(colour) < kDarkLuminance ? kLightPlate : kDeepPlate;
 }
 
-// Plates behind the text: one behind the amount and kind (the first and last
-// of the three lines), a band behind the weapon's name in the middle line.
-// The weapons' colours range from purple to orange, which no one plate holds
-// both of. While the text spins in, its plates turn with it. Once it stands,
-// the plates and the text on them stay whole through the first three
-// quarters of the fade, then fade out together over the last quarter, as the
-// feed's oldest line does: a text fading on a whole plate is paler than it
-// can be read, and through a fading plate the scene behind it (a supply drop
-// falling past) shows as if it lay over the text.
+// Plates behind the text, one behind each of its three lines and each only
+// as wide and as tall as its line's letters: the amount and the kind on the
+// plate their colour reads on, the weapon's name on the one its colour reads
+// on (the weapons' colours range from purple to orange, which no one plate
+// holds both of). Between and beside the plates the scene stays in view, so
+// a player standing under the middle of the view, where every text goes,
+// still shows past the narrow amount and kind. While the text spins in, its
+// plates turn with it. Once it stands, the plates and the text on them stay
+// whole through the first three quarters of the fade, then fade out
+// together over the last quarter, as the feed's oldest line does: a text
+// fading on a whole plate is paler than it can be read, and through a fading
+// plate the scene behind it (a supply drop falling past) shows as if it lay
+// over the text.
 constexpr double kFadeOutShare = 0.25;
 
 double StandingAlpha() { return std::min(1.0, Self(v::alpha).Real() / kFadeOutShare); }
@@ -122,17 +127,36 @@ void DrawTurnedRectangle(double x, double y, double degrees, double left, double
        py(left, bottom), false);
 }
 
+// The line of `text` at `index` (lines end at a carriage return).
+std::string LineOf(const std::string& text, int index) {
+  size_t start = 0;
+  for (int i = 0; i < index; ++i) {
+    const size_t end = text.find('\r', start);
+    if (end == std::string::npos) return "";
+    start = end + 1;
+  }
+  const size_t end = text.find('\r', start);
+  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The plate of one line, `offset` lines below the text's point, as wide as
+// `text` drawn at `scale`; a line without letters has none.
+void DrawLinePlate(double x, double y, double scale, double degrees, int offset, const std::string& text) {
+  if (text.find_first_not_of(' ') == std::string::npos) return;
+  const double halfWidth = Call(bi::string_width, Value(text)).Real() * scale / 2 + kPlateMarginX;
+  const double halfHeight = Call(bi::string_height, Value(text)).Real() * kVerticalStretch * scale / 2 + kPlateMarginY;
+  const double middle = offset * kLineSeparation * kVerticalStretch * scale;
+  DrawTurnedRectangle(x, y, degrees, -halfWidth, middle - halfHeight, halfWidth, middle + halfHeight);
+}
+
 void DrawPlates(double x, double y, double scale, double degrees, double alpha) {
   Call(bi::draw_set_alpha, alpha);
-  const double widthName = Call(bi::string_width, Self(v::text1)).Real() * scale;
-  const double widthAmount = Call(bi::string_width, Self(v::text2)).Real() * scale;
-  const double line = kLineSeparation * kVerticalStretch * scale;
-  const double halfWidth = std::max(widthName, widthAmount) / 2 + kPlateMarginX;
-  const double halfBand = widthName / 2 + kPlateMarginX;
+  const std::string lines = Value(Self(v::text2)).Text();
   Call(bi::draw_set_colour, PlateFor(Self(v::col2)));
-  DrawTurnedRectangle(x, y, degrees, -halfWidth, -1.5 * line - kPlateMarginY, halfWidth, 1.5 * line + kPlateMarginY);
+  DrawLinePlate(x, y, scale, degrees, -1, LineOf(lines, 0));
+  DrawLinePlate(x, y, scale, degrees, 1, LineOf(lines, 2));
   Call(bi::draw_set_colour, PlateFor(Self(v::col1)));
-  DrawTurnedRectangle(x, y, degrees, -halfBand, -line / 2, halfBand, line / 2);
+  DrawLinePlate(x, y, scale, degrees, 0, Value(Self(v::text1)).Text());
 }
 
 void DrawLines(bool standing) {

@@ -20,7 +20,9 @@ class HudPowerup : public HudTest {
     CInstance* player = InstanceOf(InstanceCreate(0, 0, obj::obj_player));
     As(player, [] {
       Self(v::weapons_max) = 6;
-      const std::pair<int, const char*> names[] = {{0, "Snowball Gun"}, {2, "Rocket Launcher"}, {6, "Health"}};
+      const std::pair<int, const char*> names[] = {
+          {0, "Snowball Gun"}, {1, "Submachine Gun"}, {2, "Rocket Launcher"}, {3, "Grenade Launcher"},
+          {4, "Shotgun"},      {5, "Flamethrower"},   {6, "Health"}};
       for (const auto& [w, name] : names) Self(v::weapon_name).Set(w, name);
       for (int w = 0; w <= 6; ++w) {
         Self(v::weapon_clip).Set(w, 5 * (w + 1));
@@ -186,8 +188,10 @@ std::vector<Plate>& Plates() {
 // Whatever the map behind it, a standing text's colours read on the plates
 // drawn behind them, at 3:1 or more (the text is large): the six guns'
 // parcel and ribbon colours (from green and red to orange, purple and
-// magenta) and the health pack's white and red. While the text spins in,
-// the same plates turn with it: each drawn as two triangles that share the
+// magenta) and the health pack's white and red. Each line has a plate of its
+// own, with the scene showing between them: the amount's above, the kind's
+// below, the name's across the text's point. While the text spins in, the
+// same plates turn with it: each drawn as two triangles that share the
 // rectangle's diagonal, centred on the text, its top edge at the text's angle.
 TEST_F(HudPowerup, EachWeaponsColoursReadOnThePlatesBehindThem) {
   static double colour = 0;
@@ -217,7 +221,7 @@ TEST_F(HudPowerup, EachWeaponsColoursReadOnThePlatesBehindThem) {
       });
     });
     CInstance* text = Text(0, 0, c.item);
-    std::vector<double> spinColours[2];  // of the turned plates, outer and band
+    std::vector<double> spinColours[3];  // of the turned plates: amount, kind, name
     for (int frame = 1; frame <= 12; ++frame) {
       SCOPED_TRACE(frame);
       Plates().clear();
@@ -226,17 +230,26 @@ TEST_F(HudPowerup, EachWeaponsColoursReadOnThePlatesBehindThem) {
       double angle = 0;
       As(text, [&] { angle = Self(v::spin_angle).Real(); });
       if (angle == 0) {
-        EXPECT_EQ(Plates().size(), 2u);
+        EXPECT_EQ(Plates().size(), 3u);
         continue;
       }
-      ASSERT_EQ(triangles.size(), 4u);
-      for (int plate = 0; plate < 2; ++plate) {
+      ASSERT_EQ(triangles.size(), 6u);
+      // The name's plate is centred on the text's point, the amount's and
+      // the kind's on either side of it along the turned text.
+      const auto middle = [&](int plate, int axis) {
+        const std::vector<double>& p = triangles[2 * plate].second;
+        return (p[axis] + p[4 + axis]) / 2;
+      };
+      for (int axis = 0; axis < 2; ++axis) {
+        const double point = axis == 0 ? text->x : text->y;
+        EXPECT_NEAR(middle(2, axis), point, 1e-6);
+        EXPECT_NEAR((middle(0, axis) + middle(1, axis)) / 2, point, 1e-6);
+      }
+      for (int plate = 0; plate < 3; ++plate) {
         const auto &first = triangles[2 * plate], &second = triangles[2 * plate + 1];
         spinColours[plate].push_back(first.first);
         EXPECT_EQ(second.first, first.first);
         const std::vector<double>& p = first.second;
-        EXPECT_NEAR((p[0] + p[4]) / 2, text->x, 1e-6);
-        EXPECT_NEAR((p[1] + p[5]) / 2, text->y, 1e-6);
         EXPECT_NEAR(std::remainder(std::atan2(-(p[3] - p[1]), p[2] - p[0]) * 180 / M_PI - angle, 360), 0, 1e-6);
         EXPECT_EQ(second.second[0], p[0]);
         EXPECT_EQ(second.second[2], p[4]);
@@ -244,18 +257,24 @@ TEST_F(HudPowerup, EachWeaponsColoursReadOnThePlatesBehindThem) {
     }
     Plates().clear();
     Draw(text);
-    ASSERT_EQ(Plates().size(), 2u);
-    const Plate &outer = Plates()[0], &band = Plates()[1];
-    EXPECT_GE(Contrast(c.amount, outer.colour), 3.0);
-    EXPECT_GE(Contrast(c.name, band.colour), 3.0);
+    ASSERT_EQ(Plates().size(), 3u);
+    const Plate &amount = Plates()[0], &kind = Plates()[1], &name = Plates()[2];
+    EXPECT_GE(Contrast(c.amount, amount.colour), 3.0);
+    EXPECT_GE(Contrast(c.amount, kind.colour), 3.0);
+    EXPECT_GE(Contrast(c.name, name.colour), 3.0);
     EXPECT_FALSE(spinColours[0].empty());
-    for (double spun : spinColours[0]) EXPECT_EQ(spun, outer.colour);
-    for (double spun : spinColours[1]) EXPECT_EQ(spun, band.colour);
-    // The band runs across the middle of the plate, which holds all three lines.
-    EXPECT_LT(outer.y1, band.y1);
-    EXPECT_GT(outer.y2, band.y2);
-    EXPECT_NEAR((band.y1 + band.y2) / 2, text->y, 1e-9);
-    EXPECT_NEAR((outer.x1 + outer.x2) / 2, text->x, 1e-9);
+    for (double spun : spinColours[0]) EXPECT_EQ(spun, amount.colour);
+    for (double spun : spinColours[1]) EXPECT_EQ(spun, kind.colour);
+    for (double spun : spinColours[2]) EXPECT_EQ(spun, name.colour);
+    // The name's plate stands across the text's point, the amount's above
+    // it and the kind's below it, as far off, with gaps between them.
+    EXPECT_NEAR((name.y1 + name.y2) / 2, text->y, 1e-9);
+    EXPECT_LT(amount.y2, name.y1);
+    EXPECT_GT(kind.y1, name.y2);
+    EXPECT_NEAR((amount.y1 + kind.y2) / 2, text->y, 1e-9);
+    for (const Plate& plate : {amount, kind, name}) EXPECT_NEAR((plate.x1 + plate.x2) / 2, text->x, 1e-9);
+    // The amount's plate is as wide as the amount, not as the name.
+    EXPECT_LT(amount.x2 - amount.x1, name.x2 - name.x1);
     As(self, [&] { With(text->id, [] { InstanceDestroy(); }); });
   }
 }

@@ -471,6 +471,11 @@ FULL_SCREEN_WM = TO_MENU + [
 ]
 FULL_SCREEN_WM_PRESSES = [("wm_graphics_full_screen", ALT_ENTER), ("wm_graphics_windowed_by_alt_enter", ALT_ENTER)]
 
+# A pick-up's text lives this many frames (it spins in, stands and fades
+# out); the supply drops keep falling to the match's last second, so the end
+# board is pictured once the text of the last pick-up before it is gone.
+PICK_UP_TEXT_FRAMES = 90
+
 # A host alone plays a 3-minute Free For All with rockets only to its end:
 # the end-of-match board. He starts at the map's left wall, where the view
 # stops, under the slot column and over the weapon panel: the picture in
@@ -480,7 +485,7 @@ ROCKETS_ALONE = ("[map_seq]\nmap0_active=1\nmap0_map=0\nmap0_type=1\n"
 MATCH_END = TO_BROWSER + click(760, 50, settle=60) + click(925, 600) + until("^lobby open as host$", 30) + \
     click(885, 130) + CENTRE_VIEW + until("^play started$") + walk_right(15) + WARM_UP_VIEW + \
     shot("hud_rockets_only", 70) + \
-    shot_on("^MATCH END ", "hud_match_end", 2)
+    shot_on("^MATCH END ", "hud_match_end", PICK_UP_TEXT_FRAMES)
 
 # MAKE IT while the site has not told the Internet address (the stand-in
 # serves no address page; the form's LAN search has ended by then): the

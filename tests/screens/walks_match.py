@@ -112,7 +112,7 @@ def say(line):
 
 
 # The taunt box's second row, and the host's line when its taunt plays.
-TAUNT_ROW = (860, 231)
+TAUNT_ROW = (830, 231)
 TAUNT_PLAYED = r"^played taunt 2 of client \d+$"
 
 # The host: its lobby until both clients are in, READY UP, then the console
@@ -126,11 +126,12 @@ HOST = walks.HOSTING_ALONE + until(walks.JOINED_ROW) + until(walks.JOINED_ROW) +
     *to_wall(RIGHT), *STEP_BACK, *say(CLEAR_OF_IT),
     *shot_on(KILL, "hud_kill_feed", 10),
     *shot_on("^match chat: .* says: %s$" % CHAT_LINE, "hud_chat", 10),
-    # The taunt menu opens where the pointer stands (where READY UP was),
-    # pushed left into the view; the pointer then goes over its second row,
-    # which lights up, and letting go there plays that taunt. The box stays
-    # where it opened in the view while the player walks.
-    "move 885 130", "wait 5", "hold " + TAUNT_KEY, "wait 10", "move %d %d" % TAUNT_ROW, *shot("hud_taunt_menu", 20),
+    # The taunt menu opens where the pointer stands, right of the middle
+    # where the pick-up texts stand and clear of the view's right edge; the
+    # pointer then goes over its second row, which lights up, and letting go
+    # there plays that taunt. The box stays where it opened in the view while
+    # the player walks.
+    "move 670 130", "wait 5", "hold " + TAUNT_KEY, "wait 10", "move %d %d" % TAUNT_ROW, *shot("hud_taunt_menu", 20),
     # With the box still open the host walks back to the wall, where the
     # menu's pages show the match behind them.
     "hold " + RIGHT, "wait 60", "release " + RIGHT, "wait 30",
@@ -186,7 +187,7 @@ ARRIVALS = walks.ARRIVALS
 LEAD = r"YOUR TEAM HAS (LOST|TAKEN) THE LEAD!|TEAMS ARE EVEN!"
 FEED_ROWS = [r"Comet|Vixen|Dasher", r" says: %s" % AT_THE_WALL, r" says: %s" % CLEAR_OF_IT, r" was killed by Vixen's", r" bullet"]
 # The taunt box inside its frame, 40 pixels a row under its title.
-TAUNT_BOX = (711, 131, 313, 161)
+TAUNT_BOX = (671, 131, 313, 161)
 # An in-match page's panel, and its BACK button as two bands that leave out
 # the rounded corners, where the match shows behind (a supply drop may fall
 # there).

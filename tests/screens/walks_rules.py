@@ -59,11 +59,12 @@ CTT = to_play(False) + ["wait 30"] + TO_RIGHT_WALL + ["hold " + KEY_LEFT] + \
     w.until("^tree of the red team captured by player ") + ["release " + KEY_LEFT, "wait 15", "hold " + KEY_RIGHT] + \
     w.shot_on("^tree of the red team taken by player ", "hud_ctt_event", 5)
 # The turkey: the first holder, then the end of his turn alive, his win,
-# shown on the score board held open through the turn (its Wins column) as
-# the next holder is announced, whose centre text lasts three real seconds.
+# shown on the score board held open through the turn (its Wins column) in
+# the frame that counts it: the next holder, chosen in the frame after, is
+# not announced yet, so the board stands over the holder who won.
 TURKEY = to_play(True) + w.shot_on("^turkey holder is player ", "hud_turkey_event", 5) + \
-    ["hold " + walks_match.TAB] + w.until(r"^wins of player \d+ now 1 \+1$") + \
-    w.shot_on("^turkey holder is player ", "hud_turkey_won", 1) + ["release " + walks_match.TAB]
+    ["hold " + walks_match.TAB] + w.shot_on(r"^wins of player \d+ now 1 \+1$", "hud_turkey_won", 0) + \
+    ["release " + walks_match.TAB]
 # The pie lies on Icebox 1's floor at x 2000: from the left wall 134 frames
 # right take the host through it.
 PIE = to_play(False) + ["wait 30"] + TO_LEFT_WALL + ["hold " + KEY_RIGHT, "wait 134", "release " + KEY_RIGHT] + \
