@@ -634,6 +634,34 @@ TEST_F(RoomDraw, OwedClearIsMadeWhereItShows) {
   EXPECT_EQ(clears[0] & 7u, 7u);  // the colour too
 }
 
+// Each drawing of the room clears the target to the room's colour when it
+// shows it, and the depth and stencil too; 3D mode alone clears depth and
+// stencil; neither clears nothing.
+TEST_F(RoomDraw, RoomClearFollowsShowColourAnd3DMode) {
+  StartWith({});
+  g_WorldGame.room->colour = 0x123456;
+  const struct {
+    bool show, mode3D;
+    std::vector<std::string> clears;
+  } cases[] = {
+      {true, false, {"Clear 7 0xFF563412 1 0"}},
+      {false, true, {"Clear 6 0x00000000 1 0"}},
+      {true, true, {"Clear 7 0xFF563412 1 0"}},
+      {false, false, {}},
+  };
+  for (const auto& c : cases) {
+    g_WorldGame.room->showColour = c.show;
+    g_GfxProcess.view.mode3D = c.mode3D;
+    iface.Log().clear();
+    DrawRoom();
+    std::vector<std::string> clears;
+    for (const auto& line : iface.Log())
+      if (line.rfind("Clear ", 0) == 0) clears.push_back(line);
+    EXPECT_EQ(clears, c.clears) << c.show << c.mode3D;
+  }
+  g_GfxProcess.view.mode3D = false;
+}
+
 TEST_F(RoomDraw, ApplicationSurfaceIsBoundedAtTheTextureLimit) {
   Draw_RoomStateReset(16384, 16384);
   EXPECT_EQ(g_DrawGame.room.appSurface.width, 8192);

@@ -145,6 +145,56 @@ TEST_F(Collide, PreciseTestsAskTheMasksOnlyForPreciseSprites) {
   EXPECT_EQ(g_mask.seen.size(), 6u);
 }
 
+struct ShapeArgs {
+  int32_t a = 0, b = 0, c = 0, d = 0;
+  bool operator==(const ShapeArgs&) const = default;
+};
+ShapeArgs g_shape;
+bool RecordPoint(const MaskPlacement&, int32_t px, int32_t py) {
+  g_shape = {px, py, 0, 0};
+  return true;
+}
+bool RecordRect(const MaskPlacement&, int32_t l, int32_t t, int32_t r, int32_t b) {
+  g_shape = {l, t, r, b};
+  return true;
+}
+const CollisionMaskTable kRecordingMasks{RecordPoint, RecordRect, RecordRect, RecordRect, MaskPair};
+
+// The mask tests get the shape as the box test left it: rectangles and
+// ellipses ordered and rounded, lines clipped to the box's columns with x1 <= x2.
+TEST_F(Collide, MasksGetTheOrderedRoundedOrClippedShape) {
+  GraphicsInterface graphics = savedGraphics;
+  graphics.world.masks = &kRecordingMasks;
+  Graphics_Install(graphics);
+  CInstance* m = Put(100, 50, kMasked);  // box 84..115 x 34..65
+  enum Kind { Point, Rect, Ellipse, Line };
+  const struct {
+    const char* what;
+    Kind kind;
+    float x1, y1, x2, y2;
+    ShapeArgs seen;
+  } cases[] = {
+      {"point rounded", Point, 100.5f, 49.6f, 0, 0, {100, 50, 0, 0}},
+      {"rectangle ordered and rounded", Rect, 110.6f, 60.4f, 90.2f, 40.5f, {90, 40, 111, 60}},
+      {"ellipse ordered and rounded", Ellipse, 110.6f, 60.4f, 90.2f, 40.5f, {90, 40, 111, 60}},
+      {"line clipped at both columns", Line, 0, 50, 200, 60.2f, {84, 54, 116, 56}},
+      {"line given right to left", Line, 200, 60.2f, 0, 50, {84, 54, 116, 56}},
+  };
+  for (const auto& c : cases) {
+    g_shape = {};
+    bool hit = false;
+    switch (c.kind) {
+      case Point: hit = Instance_CollisionPoint(m, c.x1, c.y1, true); break;
+      case Rect: hit = Instance_CollisionRectangle(m, c.x1, c.y1, c.x2, c.y2, true); break;
+      case Ellipse: hit = Instance_CollisionEllipse(m, c.x1, c.y1, c.x2, c.y2, true); break;
+      case Line: hit = Instance_CollisionLine(m, c.x1, c.y1, c.x2, c.y2, true); break;
+    }
+    EXPECT_TRUE(hit) << c.what;
+    EXPECT_EQ(g_shape, c.seen) << c.what << ": " << g_shape.a << "," << g_shape.b << "," << g_shape.c << ","
+                               << g_shape.d;
+  }
+}
+
 TEST_F(Collide, TwoInstances) {
   CInstance* a = Put(100, 50, kBlock);  // right edge 115
   CInstance* b = Put(132, 50, kBlock);  // left edge 116
