@@ -113,6 +113,12 @@ TEST(Bitmap, StretchBoundingBoxAndRectangle) {
   CBitmap32 pastEdge(clear, 2, 0, 9, 5);  // x + w one past the width
   EXPECT_FALSE(pastEdge.IsValid());
   EXPECT_EQ(pastEdge.GetData(), nullptr);
+  // Rectangles and stretches without pixels: no valid empty bitmap is made.
+  CBitmap32 noWidth(clear, 3, 0, 0, 5);
+  EXPECT_FALSE(noWidth.IsValid());
+  b->Stretch(0, 4);
+  EXPECT_EQ(b->GetWidth(), 4);
+  EXPECT_EQ(b->GetSize(), 64);
 }
 
 TEST(Bitmap, AlphaFromOtherBitmapAndOpaqueConstruction) {
