@@ -196,7 +196,8 @@ void TBitmap::LoadFromStream(CStream* stream) {
     std::memcpy(b, tmp.data(), stride);
   }
   if (format != 3) return;
-  // Palette images become 32-bit; a palette entry outside the block reads as black.
+  // Palette images become 32-bit. Only an entry's blue, green and red are
+  // read: an entry whose three bytes are not all inside the block reads as black.
   const uint64_t newSize = static_cast<uint64_t>(width) * height * 4 + kBitmapHeaderSize;
   auto* expanded = static_cast<uint8_t*>(KW_ALLOC_ZERO(static_cast<uint32_t>(newSize)));
   std::memcpy(expanded, block, kBitmapHeaderSize);
@@ -208,7 +209,7 @@ void TBitmap::LoadFromStream(CStream* stream) {
     const uint8_t* row = m_pixels + static_cast<size_t>(y) * stride;
     for (int32_t x = 0; x < width; ++x, out += 4) {
       const uint32_t entry = kBitmapHeaderSize + 4u * row[x];
-      if (entry + 3 < m_blockSize) std::memcpy(out, block + entry, 3);
+      if (entry + 3 <= m_blockSize) std::memcpy(out, block + entry, 3);
       out[3] = 0xFF;
     }
   }
