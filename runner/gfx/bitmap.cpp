@@ -196,7 +196,8 @@ void TBitmap::LoadFromStream(CStream* stream) {
     std::memcpy(b, tmp.data(), stride);
   }
   if (format != 3) return;
-  // Palette images become 32-bit; a palette entry outside the block reads as black.
+  // Palette images become 32-bit. Only an entry's blue, green and red are
+  // read: an entry whose three bytes are not all inside the block reads as black.
   const uint64_t newSize = static_cast<uint64_t>(width) * height * 4 + kBitmapHeaderSize;
   auto* expanded = static_cast<uint8_t*>(KW_ALLOC_ZERO(static_cast<uint32_t>(newSize)));
   std::memcpy(expanded, block, kBitmapHeaderSize);
@@ -208,7 +209,7 @@ void TBitmap::LoadFromStream(CStream* stream) {
     const uint8_t* row = m_pixels + static_cast<size_t>(y) * stride;
     for (int32_t x = 0; x < width; ++x, out += 4) {
       const uint32_t entry = kBitmapHeaderSize + 4u * row[x];
-      if (entry + 3 < m_blockSize) std::memcpy(out, block + entry, 3);
+      if (entry + 3 <= m_blockSize) std::memcpy(out, block + entry, 3);
       out[3] = 0xFF;
     }
   }
@@ -280,6 +281,9 @@ CBitmap32::~CBitmap32() { Clear(); }
 CBitmap32::CBitmap32(const CBitmap32& other) { Assign(other); }
 
 CBitmap32::CBitmap32(const CBitmap32& source, int32_t x, int32_t y, int32_t w, int32_t h) {
+  // A rectangle without pixels (w or h below 1) gives an invalid bitmap, not
+  // a valid empty one: every operation on a valid bitmap reads its pixels
+  // (MakeTransparent its bottom-left one), which an empty one does not have.
   if (!source.IsValid() || x < 0 || y < 0 || w <= 0 || h <= 0 || static_cast<int64_t>(x) + w > source.m_width ||
       static_cast<int64_t>(y) + h > source.m_height)
     return;
@@ -491,6 +495,8 @@ void CBitmap32::SetAlphaFromBitmap(const CBitmap32* other) {
     }
 }
 
+// A target size below 1 on either side leaves the image as it is, for the
+// same reason: an image without pixels cannot stay a valid bitmap.
 void CBitmap32::Stretch(int32_t newWidth, int32_t newHeight) {
   if (!IsValid() || (newWidth == m_width && newHeight == m_height) || !SizeFits(newWidth, newHeight)) return;
   auto* out = static_cast<uint32_t*>(KW_ALLOC(static_cast<uint32_t>(newWidth * newHeight * 4)));

@@ -113,6 +113,12 @@ TEST(Bitmap, StretchBoundingBoxAndRectangle) {
   CBitmap32 pastEdge(clear, 2, 0, 9, 5);  // x + w one past the width
   EXPECT_FALSE(pastEdge.IsValid());
   EXPECT_EQ(pastEdge.GetData(), nullptr);
+  // Rectangles and stretches without pixels: no valid empty bitmap is made.
+  CBitmap32 noWidth(clear, 3, 0, 0, 5);
+  EXPECT_FALSE(noWidth.IsValid());
+  b->Stretch(0, 4);
+  EXPECT_EQ(b->GetWidth(), 4);
+  EXPECT_EQ(b->GetSize(), 64);
 }
 
 TEST(Bitmap, AlphaFromOtherBitmapAndOpaqueConstruction) {
@@ -180,6 +186,38 @@ TEST(Bitmap, BmpReaderExpandsPaletteAndRefusesShortFiles) {
   TBitmap c;
   c.LoadFromStream(&t);
   EXPECT_EQ(c.Block(), nullptr);
+}
+
+// The palette entry an index selects is read wherever it lies in the file,
+// up to its red byte being the file's last: here the four pixels (index 1)
+// sit where the palette would start and entry 1 is the three bytes after them.
+TEST(Bitmap, BmpPaletteEntryEndingTheFileIsRead) {
+  std::vector<uint8_t> file(14 + 40 + 4 + 3);
+  file[0] = 'B';
+  file[1] = 'M';
+  const uint32_t offset = 14 + 40, info = 40, width = 4, height = 1;
+  std::memcpy(&file[10], &offset, 4);
+  std::memcpy(&file[14], &info, 4);
+  std::memcpy(&file[18], &width, 4);
+  std::memcpy(&file[22], &height, 4);
+  file[26] = 1;
+  file[28] = 8;
+  std::fill(file.begin() + 54, file.begin() + 58, uint8_t{1});
+  file[58] = 10;  // blue, green, red of entry 1
+  file[59] = 20;
+  file[60] = 30;
+  CStream s(static_cast<int64_t>(file.size()));
+  s.Write(file.data(), static_cast<int64_t>(file.size()));
+  s.SetPosition(0);
+  TBitmap b;
+  b.LoadFromStream(&s);
+  ASSERT_EQ(b.GetPixelFormat(), 7);
+  uint8_t* first = nullptr;
+  b.GetScanLine(0, &first, nullptr);
+  ASSERT_NE(first, nullptr);
+  uint32_t px;
+  std::memcpy(&px, first, 4);
+  EXPECT_EQ(px, 0xFF1E140Au);
 }
 
 }  // namespace
