@@ -142,6 +142,14 @@ TEST(Bitmap, AlphaFromOtherBitmapAndOpaqueConstruction) {
   EXPECT_EQ((std::vector<uint8_t>(first, first + 4)), (std::vector<uint8_t>{0x10, 0x20, 0x30, 0x60}));
 }
 
+// Reads a whole file's bytes into `b` through a memory stream.
+void LoadFile(TBitmap& b, const std::vector<uint8_t>& file) {
+  CStream s(static_cast<int64_t>(file.size()));
+  s.Write(file.data(), static_cast<int64_t>(file.size()));
+  s.SetPosition(0);
+  b.LoadFromStream(&s);
+}
+
 // An 8-bit BMP file: 14-byte file header, 40-byte info header, 256 palette entries, rows bottom-up.
 std::vector<uint8_t> Bmp8(int w, int h, const std::vector<uint8_t>& rowsBottomUp) {
   std::vector<uint8_t> f(14 + 40 + 1024 + rowsBottomUp.size());
@@ -165,11 +173,8 @@ std::vector<uint8_t> Bmp8(int w, int h, const std::vector<uint8_t>& rowsBottomUp
 
 TEST(Bitmap, BmpReaderExpandsPaletteAndRefusesShortFiles) {
   std::vector<uint8_t> file = Bmp8(4, 2, {0, 0, 0, 0, 200, 200, 200, 200});  // bottom row first
-  CStream s(static_cast<int64_t>(file.size()));
-  s.Write(file.data(), static_cast<int64_t>(file.size()));
-  s.SetPosition(0);
   TBitmap b;
-  b.LoadFromStream(&s);
+  LoadFile(b, file);
   ASSERT_EQ(b.GetPixelFormat(), 7);
   ASSERT_EQ(b.GetWidth(), 4);
   uint8_t* first = nullptr;
@@ -180,11 +185,8 @@ TEST(Bitmap, BmpReaderExpandsPaletteAndRefusesShortFiles) {
   EXPECT_EQ(top, 0xFF1E140Au);  // the file's last row is the top row
 
   std::vector<uint8_t> shortFile = Bmp8(64, 64, {1, 2, 3});  // claims 4096 pixel bytes
-  CStream t(static_cast<int64_t>(shortFile.size()));
-  t.Write(shortFile.data(), static_cast<int64_t>(shortFile.size()));
-  t.SetPosition(0);
   TBitmap c;
-  c.LoadFromStream(&t);
+  LoadFile(c, shortFile);
   EXPECT_EQ(c.Block(), nullptr);
 }
 
@@ -206,11 +208,8 @@ TEST(Bitmap, BmpPaletteEntryEndingTheFileIsRead) {
   file[58] = 10;  // blue, green, red of entry 1
   file[59] = 20;
   file[60] = 30;
-  CStream s(static_cast<int64_t>(file.size()));
-  s.Write(file.data(), static_cast<int64_t>(file.size()));
-  s.SetPosition(0);
   TBitmap b;
-  b.LoadFromStream(&s);
+  LoadFile(b, file);
   ASSERT_EQ(b.GetPixelFormat(), 7);
   uint8_t* first = nullptr;
   b.GetScanLine(0, &first, nullptr);

@@ -52,6 +52,22 @@ RValue TextValue(const char* t) {
   return v;
 }
 
+// Defines `name` on `o` as an accessor whose getter and setter are the given
+// native routines (either may be null), held the way a defined accessor holds
+// its halves, with the attributes of a method.
+void DefineAccessor(VXObjectBase* o, const char* name, BuiltinRoutine getter, BuiltinRoutine setter = nullptr) {
+  using namespace js;
+  VXObjectBase* accessor = VXObjectBase::Allocate(2, KIND_UNSET);
+  accessor->kind = kObjectKindAccessor;
+  const BuiltinRoutine halves[2] = {getter, setter};
+  for (int slot = 0; slot < 2; ++slot) {
+    if (!halves[slot]) continue;
+    accessor->slots[slot] = ObjectValue(NewNativeFunction(halves[slot], slot));
+    accessor->slots[slot].kind = KIND_JSOBJECT;
+  }
+  Define(o, name, ObjectValue(accessor), kMethodAttributes);
+}
+
 class ObjectModel : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -1834,10 +1850,7 @@ TEST_F(ObjectModel, AGetterThatThrowsLeavesNothingHeld) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.property);
     VXObjectBase* o = NewObject(R().objectProto, "Object");
-    VXObjectBase* accessor = VXObjectBase::Allocate(2, KIND_UNSET);
-    accessor->kind = kObjectKindAccessor;
-    accessor->slots[0] = ObjectValue(NewNativeFunction(TTextThenThrow, 0));
-    Define(o, c.property, ObjectValue(accessor), kMethodAttributes);
+    DefineAccessor(o, c.property, TTextThenThrow);
     const int32_t before = g_getterText.str->references;
     c.read(o);
     EXPECT_EQ(g_getterText.str->references, before);
@@ -3179,10 +3192,7 @@ BUILTIN_ROUTINE(TGetLocaleText) {
 TEST_F(ObjectModel, ToLocaleStringCallsTheFunctionAnInheritedGetterGives) {
   using namespace js;
   VXObjectBase* proto = NewObject(R().objectProto, "Object");
-  VXObjectBase* accessor = VXObjectBase::Allocate(2, KIND_UNSET);
-  accessor->kind = kObjectKindAccessor;
-  accessor->slots[0] = ObjectValue(NewNativeFunction(TGetLocaleText, 0));
-  Define(proto, "toString", ObjectValue(accessor), kMethodAttributes);
+  DefineAccessor(proto, "toString", TGetLocaleText);
   g_localeTextFunction = NewNativeFunction(TLocaleText, 0);
   g_localeText = NewObject(proto, "Object");
   RValue fn = GlobalMethod(global, "Object", "prototype");
@@ -5325,11 +5335,7 @@ TEST_F(ObjectModel, ADescriptorsInheritedFieldRunsItsGetterOnThePrototype) {
     *result = ObjectValue(ThisObject(on));
   };
   VXObjectBase* proto = NewObject(R().objectProto, "Object");
-  VXObjectBase* accessor = VXObjectBase::Allocate(2, KIND_UNSET);
-  accessor->kind = kObjectKindAccessor;
-  accessor->slots[0] = ObjectValue(NewNativeFunction(self, 0));
-  accessor->slots[0].kind = KIND_JSOBJECT;
-  Define(proto, "value", ObjectValue(accessor), kMethodAttributes);
+  DefineAccessor(proto, "value", self);
   VXObjectBase* descriptor = NewObject(proto, "Object");
   VXObjectBase* o = NewObject(R().objectProto, "Object");
   RValue define = GlobalMethod(global, "Object", "defineProperty");
@@ -5354,11 +5360,7 @@ TEST_F(ObjectModel, AnInheritedSetterRunsOnlyForAnObjectThatTakesNewProperties) 
   };
   set.clear();
   VXObjectBase* proto = NewObject(R().objectProto, "Object");
-  VXObjectBase* accessor = VXObjectBase::Allocate(2, KIND_UNSET);
-  accessor->kind = kObjectKindAccessor;
-  accessor->slots[1] = ObjectValue(NewNativeFunction(note, 1));
-  accessor->slots[1].kind = KIND_JSOBJECT;
-  Define(proto, "x", ObjectValue(accessor), kMethodAttributes);
+  DefineAccessor(proto, "x", nullptr, note);
   VXObjectBase* open = NewObject(proto, "Object");
   VXObjectBase* closed = NewObject(proto, "Object");
   RValue prevent = GlobalMethod(global, "Object", "preventExtensions");
