@@ -179,9 +179,9 @@ class CHashMap {
   }
 
   // The next node: further along the current bucket, else the head of the
-  // next non-empty bucket. Every node is visited once, colliding keys included.
-  // Without a current node there is nothing next and the iterator is left
-  // as it is.
+  // next non-empty bucket, so keys sharing a bucket are all visited (a step
+  // straight to the next bucket would skip them). Without a current node
+  // there is nothing next and the iterator is left as it is.
   T* IteratorNext(Iterator& it) const {
     if (!it.node) return nullptr;
     if (it.bucket < 0) return End(it);

@@ -908,6 +908,38 @@ TEST_F(ObjectModel, DateArithmeticFollowsTheCalendar) {
   RValue_Free(&iso);
 }
 
+// toISOString reads the receiver's own time value whatever its class: a
+// Number's primitive value is a time value too, while an object without one
+// (Date.prototype itself, a plain object) raises RangeError "NoMessage" and
+// leaves the result as it was.
+TEST_F(ObjectModel, ToISOStringNeedsAnOwnTimeValueNotADate) {
+  using namespace js;
+  RValue iso = MakeUndefined();
+  ASSERT_TRUE(Get(g_VMGame.dateProto, "toISOString", &iso));
+  const auto call = [&](const RValue& receiver, RValue* result) {
+    Errors().clear();
+    js::Call(&receiver, result, iso.obj, 0, nullptr);
+  };
+  const RValue zero = MakeReal(0);
+  const RValue number = ObjectValue(ToObject(&zero));
+  RValue result = MakeUndefined();
+  call(number, &result);
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_EQ(Text(&result), "1970-01-01T00:00:00.000Z");
+  RValue_Free(&result);
+
+  // The last has a time value only up its prototype chain.
+  VXObjectBase* inherits = NewObject(number.obj, "Date");
+  for (VXObjectBase* o : {g_VMGame.dateProto, NewObject(R().objectProto, "Object"), inherits}) {
+    RValue kept = MakeReal(9);
+    call(ObjectValue(o), &kept);
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Unable to find a handler for exception RangeError: NoMessage"});
+    EXPECT_EQ(kept.Kind(), KIND_REAL);
+    EXPECT_EQ(kept.real, 9);
+  }
+  RValue_Free(&iso);
+}
+
 // The built-in variables that are the game's rather than each instance's, as
 // the object model's table lists them.
 TEST(BuiltinVariableNames, TheGlobalOnesAreTheTable) {
@@ -2452,6 +2484,7 @@ TEST_F(ObjectModel, StringPrototypeHoldsItsMethodsInTheirListsOrder) {
   for (const std::string& name : names) Define(o, name.c_str(), MakeReal(0), kMethodAttributes);
   EXPECT_EQ(ListedOrder(global, R().stringProto, names), ListedOrder(global, o, names));
 }
+
 
 // Number.prototype.toString writes in the radix of its one argument, a whole
 // number read as a 32-bit integer (one beyond that range is out of range, not
