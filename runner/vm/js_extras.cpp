@@ -250,6 +250,8 @@ RValue FromJson(json_object* j, int depth) {
   RValue v = MakeUndefined();
   switch (json_object_get_type(j)) {
     case json_type_null: return ObjectValue(nullptr);
+    // A boolean member is the bool itself (typeof gives "boolean"), not the
+    // real 1 or 0 the runner's scalar reader would make of it.
     case json_type_boolean: return MakeBool(json_object_get_boolean(j));
     case json_type_double: return MakeReal(json_object_get_double(j));
     case json_type_int: return MakeReal(static_cast<double>(json_object_get_int64(j)));
