@@ -616,8 +616,9 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
   SetIdentity(kMatrixProjection);
   pg::Viewport viewport;
   g_GfxProcess.device->GetViewport(&viewport);
-  // Unlike the colour targets, the depth-stencil surface is not unbound for
-  // the targets after the first: the device has no separate binding for it.
+  // The device has no separate binding for the depth-stencil surface: a
+  // target bound in slot 0 brings its own. Only the first target's depth is
+  // cleared, so the quads of the others are drawn with depth writes off.
   // With several targets each is drawn alone in slot 0; the target stack puts
   // every slot back as it was. Binding a target resets the viewport to the
   // whole target, so it is set back each time: every target is cleared over
@@ -628,6 +629,7 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
     if (n > 1) {
       g_GfxProcess.device->SetRenderTarget(0, targets[i]);
       g_GfxProcess.device->SetViewport(viewport);
+      if (i == 1) g_GfxProcess.renderStates.SetRenderState(ERS_DEPTHWRITE, 0);
     }
     auto* v = static_cast<VertexColour*>(AllocBatchVertices(pg::PT_TRIANGLESTRIP, nullptr, 16, 4));
     const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};

@@ -616,6 +616,38 @@ TEST_F(GfxDevice, DrawnClearPutsEveryTargetBackInItsOwnSlot) {
   End_Frame(false);
 }
 
+// Two bound targets: both take the colour, only the first the depth (each
+// target brings its own depth buffer into slot 0, so the second is drawn
+// without depth writes). The depth write state is the game's again after.
+TEST_F(GfxDevice, DrawnClearOfTwoTargetsClearsTheDepthOfTheFirstOnly) {
+  DrawnClearDevice device;
+  ASSERT_TRUE(device.Started());
+  TextureRecord* a = GR_Texture_GetRecord(GR_Texture_Create(16, 16, true));
+  TextureRecord* b = GR_Texture_GetRecord(GR_Texture_Create(16, 16, true));
+  ASSERT_TRUE(GR_Surface_SetTarget(0, a));
+  ASSERT_TRUE(GR_Surface_SetTarget(1, b));
+  pg::RecordingDevice* d = device.intel.LastDevice();
+  const uint32_t depthWrite = g_GfxProcess.renderStates.GetRenderState(ERS_DEPTHWRITE);
+  d->ClearDraws();
+  GR_D3D_Clear(0xFF0000FFu, 1.0f, 0, 7);
+  const auto& draws = d->Draws();
+  ASSERT_EQ(draws.size(), 2u);
+  const pg::Texture* expected[2] = {a->texture, b->texture};
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(draws[i].target, expected[i]);
+    EXPECT_EQ(draws[i].renderStates[pg::RS_COLORWRITEENABLE], 15u);
+    EXPECT_EQ(reinterpret_cast<const VertexColour*>(draws[i].vertices.data())[0].colour, 0xFFFF0000u);
+  }
+  EXPECT_EQ(draws[0].renderStates[pg::RS_ZWRITEENABLE], 1u);
+  EXPECT_EQ(draws[1].renderStates[pg::RS_ZWRITEENABLE], 0u);
+  EXPECT_EQ(g_GfxProcess.renderStates.GetRenderState(ERS_DEPTHWRITE), depthWrite);
+  EXPECT_EQ(g_GfxProcess.renderStates.CombinedDirty(), 0u);
+  d->SetRenderTarget(1, nullptr);
+  d->SetRenderTarget(0, nullptr);
+  End_Frame(false);
+}
+
 }  // namespace
 
 namespace {
