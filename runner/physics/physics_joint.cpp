@@ -61,6 +61,27 @@ void ApplyAngularSpring(CPhysicsJoint* r) {
 
 const char* kJointValueText = "The joint value must be a finite number the joint can take";
 
+// Whether SetValue hands the value to the library joint, which a value that
+// is not finite would corrupt. Every other code, the limit switch (which only
+// compares the value) and a code of another kind leave the joint alone, so
+// they take any value without a message.
+bool SetsLibraryValue(int32_t kind, int32_t code) {
+  switch (code) {
+    case 7: return kind == kJointRevolute || kind == kJointPrismatic || kind == kJointWheel;
+    case 10: return kind == kJointRevolute || kind == kJointWheel;
+    case 14: return kind == kJointPrismatic;
+    case 15: return kind == kJointDistance;
+    case 17:
+    case 18: return kind == kJointDistance || kind == kJointWheel || kind == kJointWeld;
+    case 19:
+    case 20: return kind == kJointRevolute;
+    case 22: return kind == kJointRope;
+    case 23:
+    case 24: return kind == kJointFriction;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 CPhysicsJoint* PhysicsJoint_Find(int32_t id) { return g_PhysicsGame.joints.Get(id); }
@@ -438,8 +459,12 @@ double CPhysicsJoint::GetValue(int32_t code) const {
 }
 
 void CPhysicsJoint::SetValue(int32_t code, double value) {
-  if (code < 7 || code > 24) return;
   const float v = static_cast<float>(value);
+  if (code == 21 && kind == kJointRevolute) {
+    static_cast<b2RevoluteJoint*>(joint)->EnableLimit(v > 0.5f);
+    return;
+  }
+  if (!SetsLibraryValue(kind, code)) return;
   const float s = world->scale;
   if (!std::isfinite(v)) {
     Physics_Error(false, "%s", kJointValueText);
@@ -462,8 +487,6 @@ void CPhysicsJoint::SetValue(int32_t code, double value) {
           return;
         }
         j->SetLimits(lower, upper);
-      } else if (code == 21) {
-        j->EnableLimit(v > 0.5f);
       }
       return;
     }

@@ -207,6 +207,41 @@ TEST_F(PhysicsJointTest, WeldAndWheelSpringsAndFrictionValues) {
   EXPECT_EQ(Errors().size(), 1u);
 }
 
+// A value beyond single precision (infinite once narrowed) is refused only
+// where it would reach the library joint: codes that change nothing take it
+// silently, and the limit switch only compares it (infinity is above 0.5).
+TEST_F(PhysicsJointTest, AnInfiniteValueIsRefusedOnlyWhereItWouldReachTheJoint) {
+  CInstance* a = Body(0, 0, 0);
+  CInstance* b = Body(20, 0);
+  CPhysicsJoint* distance = PhysicsJoint_Find(World()->CreateDistanceJoint(Phys(a), Phys(b), M(0, 0), M(20, 0), false));
+  RevoluteJointParams p;
+  p.anchor = M(10, 0);
+  CPhysicsJoint* revolute = PhysicsJoint_Find(World()->CreateRevoluteJoint(Phys(a), Phys(b), p));
+  ASSERT_NE(distance, nullptr);
+  ASSERT_NE(revolute, nullptr);
+  constexpr double kHuge = 1e300;
+  struct Case {
+    CPhysicsJoint* joint;
+    int32_t code;
+    size_t messages;
+  } cases[] = {
+      {distance, 8, 0},  {distance, 16, 0}, {distance, 22, 0}, {distance, 7, 0}, {revolute, 11, 0},
+      {revolute, 15, 0}, {revolute, 13, 0}, {distance, 15, 1}, {revolute, 7, 1}, {revolute, 20, 1},
+  };
+  for (const Case& c : cases) {
+    Errors().clear();
+    c.joint->SetValue(c.code, kHuge);
+    EXPECT_EQ(Errors().size(), c.messages) << "kind " << c.joint->kind << " code " << c.code;
+  }
+  EXPECT_NEAR(distance->GetValue(15), 20, 1e-4);
+  Errors().clear();
+  revolute->SetValue(21, kHuge);
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_EQ(revolute->GetValue(21), 1);
+  revolute->SetValue(21, -kHuge);
+  EXPECT_EQ(revolute->GetValue(21), 0);
+}
+
 TEST_F(PhysicsJointTest, IdsAreNeverReused) {
   CInstance* a = Body(0, 0);
   CInstance* b = Body(20, 0);
