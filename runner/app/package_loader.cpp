@@ -118,6 +118,8 @@ bool PackageLoader_Load(const std::string& gamePath) {
     if (g_Console.settings.headless) Console_StartupFailure("No game package found: nothing to run.\n");
     return false;
   }
+  // working_directory is the folder of the game file as it was named.
+  Variable_BuiltIn_InitWorkingDirectory(gamePath.c_str());
   // A game file that is not in its folder is looked for in the save area
   // (a game that started this one may have fetched it there and handed its
   // save folder on); the first game of a process has no save area before its

@@ -65,10 +65,11 @@ struct Seen {
   int32_t firstDraw = -1;  // the C generator's first number in the game
   int32_t functions = 0;   // the built-in table's size
   std::string tempFolder;
-  bool speedConstant = false;  // the game's own constant "speed" is defined
-  bool externalCalls = false;  // external_define is a built-in of the run
-  bool alternateSync = false;  // the sync method the game runs with
-  uint32_t backBuffers = 0;    // the back buffers the device was made with
+  bool speedConstant = false;    // the game's own constant "speed" is defined
+  bool externalCalls = false;    // external_define is a built-in of the run
+  bool alternateSync = false;    // the sync method the game runs with
+  uint32_t backBuffers = 0;      // the back buffers the device was made with
+  std::string workingDirectory;  // what working_directory reads
 };
 std::vector<Seen> g_seen;
 int g_steps = 0;
@@ -82,7 +83,7 @@ void CreateEvent(CInstance*, CInstance*) {
   int32_t id = -1;
   g_seen.push_back({pkg ? pkg->game().header.gameName : "", CRand_Next(), Function_Count(), TempDirectory_Get(),
                     Code_Constant_Find("speed") != nullptr, Function_Find("external_define", &id),
-                    g_GfxGame.alternateSync, g_GfxProcess.present.backBufferCount});
+                    g_GfxGame.alternateSync, g_GfxProcess.present.backBufferCount, BuiltinVar_WorkingDirectory()});
 }
 // Microseconds of work each step does (0: none).
 int64_t g_stepWorkUs = 0;
@@ -216,10 +217,10 @@ TEST_F(Lifecycle, StartUpLinesInOrderThenTheLoopAndTeardown) {
       "***************************************\t \n";
   ExpectInOrder(
       ReadFile(DebugLog()),
-      {banner, "RunnerLoadGame: " + first + "\n", "RunnerLoadGame() - " + first + "\n",
-       "Checking if INIFile " + OptionsIni() + " Exists\n", "!!!!No INI File " + OptionsIni() + "\n",
-       "Reading File " + first + "\n", "Loaded File " + first + "(", "IFF wad found\n", "Get Resolution\n",
-       "Get Header Information\n", "InitKSCFunctions\n",
+      {banner, "RunnerLoadGame: " + first + "\n", "####!!!!$$$$$$ pwd - " + folder.root.string() + "/\n",
+       "RunnerLoadGame() - " + first + "\n", "Checking if INIFile " + OptionsIni() + " Exists\n",
+       "!!!!No INI File " + OptionsIni() + "\n", "Reading File " + first + "\n", "Loaded File " + first + "(",
+       "IFF wad found\n", "Get Resolution\n", "Get Header Information\n", "InitKSCFunctions\n",
        // The groups in the order of the built-in table (their own
        // lines may come between the words).
        "HighScore..", "Game..", "Math..", "Graphic..", "Action..", "File..", "Resource..", "Interaction..", "3D..",
@@ -236,6 +237,7 @@ TEST_F(Lifecycle, StartUpLinesInOrderThenTheLoopAndTeardown) {
   EXPECT_EQ(log.find("not in this build"), std::string::npos) << "every group of the table registers";
   ASSERT_EQ(g_seen.size(), 1u);
   EXPECT_EQ(g_seen[0].game, "LifeFirst");
+  EXPECT_EQ(g_seen[0].workingDirectory, folder.root.string() + "/") << "the game file's folder";
   CRand_Seed(kCRandStartSeed);
   EXPECT_EQ(g_seen[0].firstDraw, CRand_Next()) << "the game starts on the seeded C generator";
   EXPECT_GT(g_seen[0].functions, 1000) << "every group is in the table while the game runs";
