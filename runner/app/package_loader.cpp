@@ -296,7 +296,10 @@ bool PackageLoader_ReadHeader(GameHeaderInfo* header) {
   header->roamingSaveArea = (h.infoFlags & package::kInfoSaveInAppData) != 0;
   Gamepad_SetFeatureEnabled((h.functionClassMask & kFeatureGamepads) != 0);
   XInput_Detect();
-  BuiltinVar_SetGameHeader(h.debugByte, static_cast<int32_t>(h.gameId), h.displayName.c_str(), h.gameName.c_str());
+  // Headers before format 10 carry no display name: game_display_name keeps
+  // the default caption text then.
+  BuiltinVar_SetGameHeader(h.debugByte, static_cast<int32_t>(h.gameId),
+                           h.format >= 10 ? h.displayName.c_str() : nullptr, h.gameName.c_str());
   return true;
 }
 
