@@ -118,6 +118,8 @@ bool PackageLoader_Load(const std::string& gamePath) {
     if (g_Console.settings.headless) Console_StartupFailure("No game package found: nothing to run.\n");
     return false;
   }
+  // working_directory is the folder of the game file as it was named.
+  Variable_BuiltIn_InitWorkingDirectory(gamePath.c_str());
   // A game file that is not in its folder is looked for in the save area
   // (a game that started this one may have fetched it there and handed its
   // save folder on); the first game of a process has no save area before its
@@ -294,7 +296,10 @@ bool PackageLoader_ReadHeader(GameHeaderInfo* header) {
   header->roamingSaveArea = (h.infoFlags & package::kInfoSaveInAppData) != 0;
   Gamepad_SetFeatureEnabled((h.functionClassMask & kFeatureGamepads) != 0);
   XInput_Detect();
-  BuiltinVar_SetGameHeader(h.debugByte, static_cast<int32_t>(h.gameId), h.displayName.c_str(), h.gameName.c_str());
+  // Headers before format 10 carry no display name: game_display_name keeps
+  // the default caption text then.
+  BuiltinVar_SetGameHeader(h.debugByte, static_cast<int32_t>(h.gameId),
+                           h.format >= 10 ? h.displayName.c_str() : nullptr, h.gameName.c_str());
   return true;
 }
 

@@ -345,6 +345,8 @@ bool Profiler::WriteDump() {
   for (auto& [key, e] : merged) entries.push_back(e);
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.total > b.total; });
 
+  // A run that ends before its first profiled frame divides by no frames:
+  // its averages are written as 0 rather than as nan.
   const double frames = m_frameCount;
   const double totalMs = static_cast<double>(m_totalProfiled) / 1000.0;
   const double stepMs = static_cast<double>(m_totalStep) / 1000.0;

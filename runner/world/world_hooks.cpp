@@ -1,6 +1,7 @@
 // What the global built-in variables read from the rooms, the instances and
 // the running event.
 #include "runner/core/builtin_vars.h"
+#include "runner/world/commands.h"
 #include "runner/world/frame.h"
 #include "runner/world/object.h"
 #include "runner/world/room.h"
@@ -28,7 +29,9 @@ const RoomFields* CurrentRoomFields() {
 int32_t RoomIndex() { return g_WorldGame.roomIndex; }
 int32_t RoomFirst() { return Room_Order().empty() ? -1 : Room_Order().front(); }
 int32_t RoomLast() { return Room_Order().empty() ? -1 : Room_Order().back(); }
-void RoomGoto(int32_t room, int32_t) { g_Run.newRoom = room; }
+// The room variable changes room as room_goto does, the check for a room that
+// does not exist included (the transition kind is always 0).
+void RoomGoto(int32_t room, int32_t) { Command_RoomGoto(room); }
 bool BackgroundSize(int32_t index, int32_t* w, int32_t* h) { return Background_Size(index, w, h); }
 int32_t InstanceCount() { return g_WorldGame.room ? g_WorldGame.room->active.count : 0; }
 int32_t InstanceIdAt(int32_t n) {

@@ -65,10 +65,12 @@ struct Seen {
   int32_t firstDraw = -1;  // the C generator's first number in the game
   int32_t functions = 0;   // the built-in table's size
   std::string tempFolder;
-  bool speedConstant = false;  // the game's own constant "speed" is defined
-  bool externalCalls = false;  // external_define is a built-in of the run
-  bool alternateSync = false;  // the sync method the game runs with
-  uint32_t backBuffers = 0;    // the back buffers the device was made with
+  bool speedConstant = false;    // the game's own constant "speed" is defined
+  bool externalCalls = false;    // external_define is a built-in of the run
+  bool alternateSync = false;    // the sync method the game runs with
+  uint32_t backBuffers = 0;      // the back buffers the device was made with
+  std::string workingDirectory;  // what working_directory reads
+  std::string displayName;       // what game_display_name reads
 };
 std::vector<Seen> g_seen;
 int g_steps = 0;
@@ -76,13 +78,24 @@ int g_steps = 0;
 // to); empty: none.
 std::string g_childGame, g_childSave, g_returnGame;
 
+std::string BuiltinText(const char* name) {
+  const RBuiltinVar* entry = Variable_BuiltIn_Entry(Variable_BuiltIn_Find(name));
+  RValue v = MakeUndefined();
+  if (!entry || !entry->get || !entry->get(nullptr, ARRAY_INDEX_NONE, &v)) return "(not served)";
+  const char* text = v.Kind() == KIND_STRING ? RValue_GetText(&v) : nullptr;
+  std::string out = text ? text : "";
+  RValue_Release(&v);
+  return out;
+}
+
 void CreateEvent(CInstance*, CInstance*) {
   g_steps = 0;
   const package::Package* pkg = CurrentPackage();
   int32_t id = -1;
   g_seen.push_back({pkg ? pkg->game().header.gameName : "", CRand_Next(), Function_Count(), TempDirectory_Get(),
                     Code_Constant_Find("speed") != nullptr, Function_Find("external_define", &id),
-                    g_GfxGame.alternateSync, g_GfxProcess.present.backBufferCount});
+                    g_GfxGame.alternateSync, g_GfxProcess.present.backBufferCount, BuiltinVar_WorkingDirectory(),
+                    BuiltinText("game_display_name")});
 }
 // Microseconds of work each step does (0: none).
 int64_t g_stepWorkUs = 0;
@@ -216,10 +229,10 @@ TEST_F(Lifecycle, StartUpLinesInOrderThenTheLoopAndTeardown) {
       "***************************************\t \n";
   ExpectInOrder(
       ReadFile(DebugLog()),
-      {banner, "RunnerLoadGame: " + first + "\n", "RunnerLoadGame() - " + first + "\n",
-       "Checking if INIFile " + OptionsIni() + " Exists\n", "!!!!No INI File " + OptionsIni() + "\n",
-       "Reading File " + first + "\n", "Loaded File " + first + "(", "IFF wad found\n", "Get Resolution\n",
-       "Get Header Information\n", "InitKSCFunctions\n",
+      {banner, "RunnerLoadGame: " + first + "\n", "####!!!!$$$$$$ pwd - " + folder.root.string() + "/\n",
+       "RunnerLoadGame() - " + first + "\n", "Checking if INIFile " + OptionsIni() + " Exists\n",
+       "!!!!No INI File " + OptionsIni() + "\n", "Reading File " + first + "\n", "Loaded File " + first + "(",
+       "IFF wad found\n", "Get Resolution\n", "Get Header Information\n", "InitKSCFunctions\n",
        // The groups in the order of the built-in table (their own
        // lines may come between the words).
        "HighScore..", "Game..", "Math..", "Graphic..", "Action..", "File..", "Resource..", "Interaction..", "3D..",
@@ -236,6 +249,7 @@ TEST_F(Lifecycle, StartUpLinesInOrderThenTheLoopAndTeardown) {
   EXPECT_EQ(log.find("not in this build"), std::string::npos) << "every group of the table registers";
   ASSERT_EQ(g_seen.size(), 1u);
   EXPECT_EQ(g_seen[0].game, "LifeFirst");
+  EXPECT_EQ(g_seen[0].workingDirectory, folder.root.string() + "/") << "the game file's folder";
   CRand_Seed(kCRandStartSeed);
   EXPECT_EQ(g_seen[0].firstDraw, CRand_Next()) << "the game starts on the seeded C generator";
   EXPECT_GT(g_seen[0].functions, 1000) << "every group is in the table while the game runs";
@@ -291,6 +305,30 @@ TEST_F(Lifecycle, AnotherGameRunsAndThenTheFirstComesBack) {
   EXPECT_EQ(out, "-game \"" + second + "\" -exit \"" + first + "\"\n");
   EXPECT_FALSE(g_ErrorState.childGame) << "back in the first game";
   EXPECT_FALSE(Runner_FirstRun());
+}
+
+// A header of format 9 has no display name: game_display_name keeps the
+// default caption text, where format 10 and later name the game.
+TEST_F(Lifecycle, AHeaderWithoutADisplayNameKeepsTheDefaultOne) {
+  EXPECT_EQ(Run({"-game", first}), 0);
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_EQ(g_seen[0].displayName, "LifeFirst");
+
+  // The same package with a format 9 header: the room order moves to byte
+  // 100, where format 10 keeps the display name; the chunk keeps its size.
+  std::string bytes = ReadFile(first);
+  const size_t gen8 = bytes.find("GEN8");
+  ASSERT_NE(gen8, std::string::npos);
+  const size_t body = gen8 + 8;
+  bytes[body + 1] = 9;
+  bytes.replace(body + 100, 8, bytes.substr(body + 128, 8));  // one room: count and index
+  const fs::path old = folder.root / "old.win";
+  std::ofstream(old, std::ios::binary) << bytes;
+  g_seen.clear();
+  EXPECT_EQ(Run({"-game", old.string()}), 0);
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_EQ(g_seen[0].game, "LifeFirst");
+  EXPECT_EQ(g_seen[0].displayName, "Made with Kilnworks: Atelor");
 }
 
 // The header's Steam flag (0x1000) puts the run in Steam mode, as -steam

@@ -234,6 +234,18 @@ TEST_F(ProfilerTest, IntervalDumpsAreCumulativeAndBareNamesGoToTheSaveArea) {
   EXPECT_NE(ReadFile(file).find(Pad("Frame Count:", 30) + " 4\r\n"), std::string::npos);
 }
 
+// A run that ends before its first frame still writes its dump, with
+// averages of 0 rather than a division by no frames.
+TEST_F(ProfilerTest, ADumpWithoutFramesHasZeroAverages) {
+  const fs::path file = dir / "prof.txt";
+  g_Profiler.Start(file.string().c_str(), 0, Timing_Time);
+  g_Profiler.Stop();
+  EXPECT_EQ(ReadFile(file), "/games/test.win (Win32)\r\n" + Pad("Frame Count:", 30) + " 0\r\n" +
+                                Pad("Frame total ms:", 30) + " 0\r\n" + Pad("Average frame time(ms):", 30) +
+                                " 0.00\r\n" + Pad("Average step time(ms):", 30) + " 0.00\r\n\r\n" + Pad("CALL", 50) +
+                                " " + Pad("MS/FRAME", 12) + " " + Pad("MS/CALL", 12) + " CALLS/FRAME\r\n");
+}
+
 TEST_F(ProfilerTest, UnwritableDumpOnlyLogs) {
   g_Profiler.Start("prof.txt", 0, Timing_Time);  // no save area known
   Frame();

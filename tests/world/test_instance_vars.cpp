@@ -254,4 +254,23 @@ TEST_F(InstanceVars, GlobalVariablesFollowAndReadTheCurrentRoom) {
   EditCoreHost([](CoreHostInterface& h) { h.builtinVars = {}; });
 }
 
+// Writing room is a room_goto: a room that exists becomes the pending change,
+// one that does not is the fatal error that ends the game.
+TEST_F(InstanceVars, WritingRoomGoesToTheRoomAsRoomGotoDoes) {
+  EditCoreHost([](CoreHostInterface& h) { World_FillBuiltinVars(h.builtinVars); });
+  Variable_BuiltIn_Free();
+  Variable_BuiltIn_Init();
+  Room(1, {});
+  Order({0, 1});
+  EXPECT_TRUE(Set("room", 0.6));
+  EXPECT_EQ(g_Run.newRoom, 1);
+  g_Run.newRoom = kNewRoomNone;
+  EXPECT_TRUE(Set("room", 7));
+  EXPECT_EQ(g_Run.newRoom, kNewRoomQuit);
+  EXPECT_NE(Error_LastText().find("Unexisting room number: 7"), std::string::npos);
+  Error_ClearAborting();
+  g_Run.newRoom = kNewRoomNone;
+  EditCoreHost([](CoreHostInterface& h) { h.builtinVars = {}; });
+}
+
 }  // namespace
