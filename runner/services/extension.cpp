@@ -155,8 +155,11 @@ bool Extension_Prepare() {
   for (auto& p : g_ServicesProcess.packages) {
     if (p && p->GetName() && std::strcmp(p->GetName(), kMakerPackage) == 0) p.reset();
   }
-  // Every id of a function gets its entry; ids between them have none, and a
-  // call by such an id finds nothing to call.
+  // Every id of a function gets its entry, keyed by the id: ids come from the
+  // package, and a table as long as the highest id would let one huge id ask
+  // for that much memory. Ids between them have no entry, and a call by such
+  // an id finds nothing to call; an empty table entry would instead read as a
+  // library call of external function 0, which belongs to another library.
   g_ServicesProcess.slots.clear();
 
   const std::string gameFolder = files::GetFolders().game;

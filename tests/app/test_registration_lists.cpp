@@ -56,7 +56,8 @@ class RegistrationList : public ::testing::Test {
   void TearDown() override { Function_Free(); }
 };
 
-// The Interaction group: 103 names, the 19 splash and show built-ins flagged.
+// The Interaction group: the window caption, then 103 names, the 19 splash and
+// show built-ins flagged.
 TEST_F(RegistrationList, InteractionGroup) {
   const auto list = Parse(
       "splash_set_caption 1, splash_set_fullscreen 1, splash_set_border 1, splash_set_size 2, splash_set_adapt 1, "
@@ -81,7 +82,10 @@ TEST_F(RegistrationList, InteractionGroup) {
       "joystick_upos 1, joystick_vpos 1, joystick_pov 1, keyboard_clear 1, mouse_clear 1, io_clear 0, io_handle 0, "
       "device_mouse_dbclick_enable 0, keyboard_wait 0, mouse_wait 0, browser_input_capture 1");
   ASSERT_EQ(list.size(), 103u);
+  // Registration first gives the window the runner's own caption.
+  Window_SetCaption("caption of an earlier run");
   Function_Interaction_Init();
+  EXPECT_EQ(Window_GetCaption(), kDefaultWindowCaption);
   ExpectTableHolds(list);
   ExpectFlags({"splash_set_caption", "splash_set_fullscreen", "splash_set_border", "splash_set_size",
                "splash_set_adapt", "splash_set_top", "splash_set_color", "splash_set_main", "splash_set_scale",

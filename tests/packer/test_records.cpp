@@ -116,9 +116,11 @@ TEST(Options, OldLayoutMapsWordsToTheSameSwitches) {
 
 TEST(Options, CurrentLayoutWithAnotherVersionKeepsTheDefaults) {
   ScopedCapture capture;
-  LoadResult r = LoadOptions(15, [](const std::vector<uint32_t>&) {
-    std::vector<uint32_t> w(16, 0);
-    w[0] = 0x80000000u, w[1] = 3, w[2] = 0xFFFFFFFFu, w[4] = 7;
+  LoadResult r = LoadOptions(15, [](const std::vector<uint32_t>& s) {
+    // Every word the current layout reads is set, the constant count too.
+    std::vector<uint32_t> w(16, 7);
+    w[0] = 0x80000000u, w[1] = 3, w[2] = 0xFFFFFFFFu, w[13] = s[0], w[15] = 2;
+    w.insert(w.end(), {s[0], s[1], s[2], s[3]});
     return w;
   });
   ASSERT_TRUE(r.ok());
@@ -127,6 +129,7 @@ TEST(Options, CurrentLayoutWithAnotherVersionKeepsTheDefaults) {
   EXPECT_EQ(o.switches, kDefaultSwitches);
   EXPECT_EQ(o.scale, 100);
   EXPECT_EQ(o.windowColour, 0xFFFFFFu);
+  EXPECT_EQ(o, Options{});
 }
 
 TEST(Options, HugeConstantCountIsRefused) {
