@@ -94,4 +94,13 @@ void ui::DrawBoardFrame(double left, double top, double right, double bottom, bo
   }
 }
 
+void ui::DrawNightFrame(double left, double top, double right, double bottom) {
+  constexpr int kNavy = 0x33170b, kEdgeGold = 0x32b6f2, kEdgeWidth = 3;
+  Call(bi::draw_set_alpha, 1);
+  Call(bi::draw_set_colour, kNavy);
+  Call(bi::draw_rectangle, left, top, right, bottom, 0);
+  Call(bi::draw_set_colour, kEdgeGold);
+  for (int i = 0; i < kEdgeWidth; ++i) Call(bi::draw_rectangle, left + i, top + i, right - i, bottom - i, 1);
+}
+
 }  // namespace game

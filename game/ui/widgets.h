@@ -67,6 +67,11 @@ void VeilMenuOptionGraphic(double x, const Value& sprite, double width, int32_t 
 // pixels on the plate, for texts in dark colours of their own.
 void DrawBoardFrame(double left, double top, double right, double bottom, bool face = false, double inset = 0);
 
+// The lobby's night panel from (left, top) to (right, bottom): deep navy
+// inside a three-pixel gold edge, as the lobby and the holding area frame
+// their page.
+void DrawNightFrame(double left, double top, double right, double bottom);
+
 // A text split into its characters (UTF-8 sequences), as the string built-ins count them.
 std::vector<std::string> Characters(const std::string& text);
 std::string Join(const std::vector<std::string>& chars, size_t count);
