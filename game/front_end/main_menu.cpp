@@ -11,6 +11,7 @@
 #include "game/net_core/scripts.h"
 #include "game/net_core/send.h"
 #include "game/ui/scripts.h"
+#include "game/ui/widgets.h"
 
 namespace game {
 namespace {
@@ -205,16 +206,32 @@ void QuitPage() {
   LeaveFirstLevel(16);
 }
 
-// The return page keeps the main page's title over YES and NO; the question
-// they answer stands between the title and YES, so neither reads as an
-// answer to "main menu".
+// The return page keeps the main page's title over YES and NO. The question
+// and its two answers lie together on one card in the interface's board
+// style, hung below the title, so that they read as one question and
+// neither answer as one to "main menu".
 void AskReturnToLobby() {
   constexpr const char* kQuestion = "RETURN TO LOBBY?";
-  constexpr double kAboveEntries = 17;
+  // The card starts just below the title's letters (which end 43 pixels
+  // below the title's line, 17 above the first row) and ends below NO (the
+  // second row, 46 pixels tall); it is wide enough for the question and for
+  // either answer at its largest when the pointer grows it. The question
+  // stands on the card's header band, which a gold rule parts from the
+  // answers.
+  constexpr double kAboveRows = 17, kBand = 25, kEntryHeight = 46, kBelowAnswers = 16, kHalfWidth = 150;
+  constexpr int kBandRed = 0x141450, kRuleGold = 0x32b6f2;
+  const double cx = Self(v::center_x).Real(), top = Self(v::orig_y).Real() - kAboveRows;
+  const double bottom = Self(v::orig_y).Real() + Self(v::spacing).Real() + kEntryHeight + kBelowAnswers;
+  ui::DrawBoardFrame(cx - kHalfWidth, top, cx + kHalfWidth, bottom);
+  Call(bi::draw_set_colour, kBandRed);
+  Call(bi::draw_rectangle, cx - kHalfWidth + 3, top + 3, cx + kHalfWidth - 3, top + kBand - 1, 0);
+  Call(bi::draw_set_colour, kRuleGold);
+  Call(bi::draw_line, cx - kHalfWidth + 3, top + kBand, cx + kHalfWidth - 3, top + kBand);
+  Call(bi::draw_sprite, spr::spr_holly, 0, cx - kHalfWidth, top);
   Call(bi::draw_set_font, font::fnt_menu_option);
   const double width = Call(bi::string_width, kQuestion).Real();
-  Call(bi::draw_text_colour, Self(v::center_x).Real() - width * 0.5, Self(v::orig_y).Real() - kAboveEntries, kQuestion,
-       kWhite, kWhite, kWhite, kWhite, 1);
+  draw_text_outline(
+      {cx - width * 0.5, top, kQuestion, font::fnt_menu_option, Global(g::col_yellow1), Global(g::col_brown1), 1});
 }
 
 void ReturnToLobbyPage() {
@@ -253,24 +270,21 @@ void TeamPage() {
   BeginPage("team");
   Self(v::last_team) = Global(g::player_team);
   const double cx = Builtin(bv::view_xview).Real() + 510, cy = Self(v::pos_y).Real() + 40;
-  // A white panel behind the two rows: the team colours are dark, the sky is
-  // navy, and both colours read on white alone (a veil of the sky through it
-  // leaves them too faint).
+  // The two rows lie on a card in the interface's board style, the score
+  // board's red plate in its gold edge with holly on its corner: the team
+  // colours are dark, so the names stand on the plate's cream face, where
+  // both read (the deep red alone leaves them too faint).
   Call(bi::draw_set_font, font::fnt_menu_option);
   const double rowHeight = Call(bi::string_height, "GREEN").Real();
-  // The panel is framed in the interface's red, with a shadow under it, as
-  // a card laid on the sky.
-  constexpr double kHalfWidth = 125, kPadding = 14, kFrame = 3, kShadow = 5, kShadowAlpha = 0.35;
+  constexpr double kHalfWidth = 125, kPadding = 12, kPlate = 9, kShadow = 5, kShadowAlpha = 0.35;
   const double left = cx - kHalfWidth, right = cx + kHalfWidth;
   const double top = cy - kPadding, bottom = cy + 2 * rowHeight + kPadding;
   Call(bi::draw_set_colour, kBlack);
   Call(bi::draw_set_alpha, kShadowAlpha);
-  Call(bi::draw_rectangle, left + kShadow, top + kShadow, right + kShadow, bottom + kShadow, 0);
-  Call(bi::draw_set_alpha, 1);
-  Call(bi::draw_set_colour, kInterfaceRed);
-  Call(bi::draw_rectangle, left - kFrame, top - kFrame, right + kFrame, bottom + kFrame, 0);
-  Call(bi::draw_set_colour, kWhite);
-  Call(bi::draw_rectangle, left, top, right, bottom, 0);
+  Call(bi::draw_rectangle, left - kPlate + kShadow, top - kPlate + kShadow, right + kPlate + kShadow,
+       bottom + kPlate + kShadow, 0);
+  ui::DrawBoardFrame(left - kPlate, top - kPlate, right + kPlate, bottom + kPlate, true, kPlate);
+  Call(bi::draw_sprite, spr::spr_holly, 0, left - kPlate, top - kPlate);
   Global(g::player_team) = Team_Choose({cx, cy, font::fnt_menu_option, Global(g::player_team)});
   // The chosen row is framed in its team's colour, two pixels wide across the
   // card, so that the choice reads as a selected row and not only as the

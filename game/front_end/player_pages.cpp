@@ -11,6 +11,7 @@
 #include "game/front_end/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/ui/scripts.h"
+#include "game/ui/widgets.h"
 #include "game/player_registry/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/send.h"
@@ -335,6 +336,15 @@ void TauntPage() {
   Self(v::pos_y) = 280;
   Self(v::pos_x) = 360;
   if (Self(v::taunt_fresh).Real() >= 1 || CurrentTime() > Self(v::audio_check_time).Real()) ReadRecordingDevices();
+  // The device list, the three taunt rows and the avatar stand on one panel
+  // in the lobby's style (the editors draw after the menu, so over it), so
+  // that the page reads as one form and not as loose widgets on the sky.
+  // Its bottom lies below the avatar where there is one, else below the
+  // third row.
+  constexpr double kPanelLeft = 110, kPanelTop = 258, kPanelRight = 966;
+  const double panelBottom = windows ? 566 : 432;
+  ui::DrawNightFrame(kPanelLeft, kPanelTop, kPanelRight, panelBottom);
+  Call(bi::draw_sprite, spr::spr_holly, 0, kPanelLeft, kPanelTop);
   Dropdown_Menu({Self(v::pos_x).Real() - 230, Self(v::pos_y), 0});
   Self(v::aud_device_on) = Self(v::dd_on);
   write_cursor({0});

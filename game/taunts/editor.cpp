@@ -130,6 +130,11 @@ GAME_EVENT(obj_taunt_edit_Draw_0) {
   const double width = Self(v::title_width_max).Real();
   Call(bi::draw_set_colour, kBlack);
   Call(bi::draw_rectangle, x, y, x + width, y + 30, 0);
+  // The title box is edged in gold, as the lobby's chat line, so that it
+  // reads as a field on the page's panel.
+  constexpr int kFieldGold = 0x32b6f2;
+  Call(bi::draw_set_colour, kFieldGold);
+  Call(bi::draw_rectangle, x - 1, y - 1, x + width + 1, y + 31, 1);
   Call(bi::draw_set_colour, kWhite);
   Call(bi::draw_set_font, font::fnt_dimbo_serverlist);
   write_text({x, y, width - 20, 40, 1, 0});

@@ -81,4 +81,26 @@ GAME_SCRIPT(Menu_Option) {
   return result;
 }
 
+void ui::DrawBoardFrame(double left, double top, double right, double bottom, bool face, double inset) {
+  constexpr int kPlateRed = 0x1f1f7a, kEdgeGold = 0x32b6f2, kEdgeWidth = 3, kCream = 0xE1F8FF;
+  Call(bi::draw_set_alpha, 1);
+  Call(bi::draw_set_colour, kPlateRed);
+  Call(bi::draw_rectangle, left, top, right, bottom, 0);
+  Call(bi::draw_set_colour, kEdgeGold);
+  for (int i = 0; i < kEdgeWidth; ++i) Call(bi::draw_rectangle, left + i, top + i, right - i, bottom - i, 1);
+  if (face) {
+    Call(bi::draw_set_colour, kCream);
+    Call(bi::draw_rectangle, left + inset, top + inset, right - inset, bottom - inset, 0);
+  }
+}
+
+void ui::DrawNightFrame(double left, double top, double right, double bottom) {
+  constexpr int kNavy = 0x33170b, kEdgeGold = 0x32b6f2, kEdgeWidth = 3;
+  Call(bi::draw_set_alpha, 1);
+  Call(bi::draw_set_colour, kNavy);
+  Call(bi::draw_rectangle, left, top, right, bottom, 0);
+  Call(bi::draw_set_colour, kEdgeGold);
+  for (int i = 0; i < kEdgeWidth; ++i) Call(bi::draw_rectangle, left + i, top + i, right - i, bottom - i, 1);
+}
+
 }  // namespace game

@@ -45,6 +45,33 @@ bool BoxButton(const char* caption, double centre, double top, int index) {
                                 Global(g::col_green2), Global(g::col_brown1), index, 0}));
 }
 
+// The box's buttons stand 45 pixels above the art's bottom edge and are
+// 66 tall, so they would hang over that edge: the frame is carried on below
+// the art, in its red with its gold edge and rounded corners, far enough to
+// hold them. The extension is laid over the art's bottom corners, from above
+// where they start to curve, so that the frame's sides run on unbroken.
+constexpr double kFooterBelow = 36, kFooterAbove = 16, kCorner = 10, kEdge = 3;
+constexpr int kFrameRed = 0x1f1f7a, kFrameGold = 0x32b6f2;
+
+// A filled box in the current colour whose two bottom corners are rounded
+// with radius r.
+void BoxRoundedBelow(double x1, double y1, double x2, double y2, double r) {
+  Call(bi::draw_rectangle, x1, y1, x2, y2 - r, 0);
+  Call(bi::draw_rectangle, x1 + r, y2 - r, x2 - r, y2, 0);
+  Call(bi::draw_circle, x1 + r, y2 - r, r, 0);
+  Call(bi::draw_circle, x2 - r, y2 - r, r, 0);
+}
+
+void DrawBoxWithFooter(double x, double y, double width, double height) {
+  const double top = y + height - kFooterAbove, bottom = y + height + kFooterBelow;
+  Call(bi::draw_background, bg::bg_menu_box, x, y);
+  Call(bi::draw_set_alpha, 1);
+  Call(bi::draw_set_colour, kFrameGold);
+  BoxRoundedBelow(x + 0.5, top, x + width - 0.5, bottom, kCorner);
+  Call(bi::draw_set_colour, kFrameRed);
+  BoxRoundedBelow(x + 0.5 + kEdge, top, x + width - 0.5 - kEdge, bottom - kEdge, kCorner - kEdge);
+}
+
 struct Panel {
   double x1, y1, x2, y2;
 };
@@ -84,7 +111,7 @@ GAME_SCRIPT(Inform_User) {
 
   Call(bi::draw_sprite_stretched_ext, spr::spr_black, 0, Builtin(bv::view_xview), Builtin(bv::view_yview),
        Builtin(bv::view_wview), Builtin(bv::view_hview), 0, kBoxDimming);
-  Call(bi::draw_background, bg::bg_menu_box, X, Y);
+  DrawBoxWithFooter(X, Y, BW, BH);
   draw_text_outline_grad({X + 170, Y + 29, "MESSAGE", font::fnt_dimbo_menu_box_tab, Global(g::col_green1),
                           Global(g::col_green2), Global(g::col_brown1), 1});
   DrawHeading(X + kHeadingLeft, Y + 115, BW, args[2]);

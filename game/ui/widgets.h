@@ -61,6 +61,17 @@ Value WriteMaskedText(const Args& args);
 // at scale 1), at the size it was drawn: what a box's dimming would do to it.
 void VeilMenuOptionGraphic(double x, const Value& sprite, double width, int32_t index, double alpha);
 
+// The interface's board panel from (left, top) to (right, bottom), as the
+// score board and the message box frame theirs: a deep red plate inside a
+// three-pixel gold edge. With `face` set, a cream face lies inset `inset`
+// pixels on the plate, for texts in dark colours of their own.
+void DrawBoardFrame(double left, double top, double right, double bottom, bool face = false, double inset = 0);
+
+// The lobby's night panel from (left, top) to (right, bottom): deep navy
+// inside a three-pixel gold edge, as the lobby and the holding area frame
+// their page.
+void DrawNightFrame(double left, double top, double right, double bottom);
+
 // A text split into its characters (UTF-8 sequences), as the string built-ins count them.
 std::vector<std::string> Characters(const std::string& text);
 std::string Join(const std::vector<std::string>& chars, size_t count);

@@ -532,10 +532,13 @@ TEST_F(FrontEnd, TeamPageFramesTheChosenRow) {
     ASSERT_GT(redTop, greenTop);
     const double rowTop = team == 0 ? greenTop : redTop, rowHeight = redTop - greenTop;
     // The frame's rectangles: outlines (last argument 1) drawn after the
-    // card, each holding the chosen row and none reaching into the other.
+    // names (the card and its edge lie under them), each holding the chosen
+    // row and none reaching into the other.
     int frames = 0;
-    for (const DrawCall& c : Calls("draw_rectangle")) {
-      if (c.Num(4) != 1) continue;
+    bool namesDrawn = false;
+    for (const DrawCall& c : Recorded()) {
+      if (c.name == "draw_text" && c.Text(2) == "RED") namesDrawn = true;
+      if (!namesDrawn || c.name != "draw_rectangle" || c.Num(4) != 1) continue;
       ++frames;
       EXPECT_GE(c.Num(1), rowTop) << team;
       EXPECT_LE(c.Num(3), rowTop + rowHeight) << team;
@@ -564,6 +567,17 @@ TEST_F(FrontEnd, TheReturnPageAsksItsQuestionUnderTheTitle) {
   EXPECT_LT(question->Num(1), MenuReal(v::orig_y));  // above YES
   EXPECT_NEAR(question->Num(0) + Width(font::fnt_menu_option, "RETURN TO LOBBY?") / 2, MenuReal(v::center_x), 1);
   EXPECT_EQ(question->Num(7), 1);  // fully opaque
+  // The question and both answers lie on one card: a filled plate from
+  // above the question to below NO (the second row, 46 pixels tall), which
+  // starts below the title's line.
+  bool card = false;
+  for (const DrawCall& c : Calls("draw_rectangle")) {
+    if (c.Num(4) != 0) continue;
+    if (c.Num(1) <= question->Num(1) && c.Num(1) > title->Num(1) &&
+        c.Num(3) >= MenuReal(v::orig_y) + MenuReal(v::spacing) + 46)
+      card = true;
+  }
+  EXPECT_TRUE(card);
 }
 
 TEST_F(FrontEnd, EscapeOpensTheQuitPageWithoutBouncingAndEscapeLeavesIt) {

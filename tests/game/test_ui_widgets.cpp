@@ -269,6 +269,27 @@ TEST_F(MessageBox, DrawsThePanelRelativeToTheArguments) {
   EXPECT_EQ(faces[2].args[0], Value(125 + 480 - 100));
 }
 
+// The buttons stand 45 pixels above the art's bottom edge: the frame is
+// carried on below the art, within its width, past the buttons' bottom,
+// before the buttons are drawn over it.
+TEST_F(MessageBox, TheFrameRunsOnBelowTheArtAroundItsButtons) {
+  At(0, 0);
+  Show(true, true, true);
+  const double buttonBottom = kTop + Call(bi::background_get_height, bg::bg_menu_box_button).Real();
+  bool afterArt = false, buttonsDrawn = false;
+  double lowest = 0;
+  for (const DrawCall& c : Recorded()) {
+    if (c.name == "draw_background" && c.args[0] == Value(bg::bg_menu_box)) afterArt = true;
+    if (c.name == "draw_background_ext") buttonsDrawn = true;
+    if (!afterArt || buttonsDrawn || c.name != "draw_rectangle" || c.Num(4) != 0) continue;
+    EXPECT_GE(c.Num(0), 125);
+    EXPECT_LE(c.Num(2), 125 + 480);
+    lowest = std::max(lowest, c.Num(3));
+  }
+  EXPECT_TRUE(buttonsDrawn);
+  EXPECT_GT(lowest, buttonBottom);
+}
+
 TEST_F(MessageBox, AHeadingWiderThanThePanelsFaceIsSqueezedInPlace) {
   At(0, 0);
   const std::string wide = "Game server requires password, and more.";
