@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 
@@ -293,62 +294,27 @@ inline bool BothReal(const RValue* a, const RValue* b, bool exact) {
   if (!a || !b) return false;
   return exact ? a->kind == KIND_REAL && b->kind == KIND_REAL : a->Kind() == KIND_REAL && b->Kind() == KIND_REAL;
 }
-// The operations on copies, out of line so that the in-place case stays
-// small enough to be inlined into every event.
-template <class A, class B>
-[[gnu::noinline]] Value AddCopies(const A& a, const B& b) {
-  return AsValue(a) + AsValue(b);
+// The operation on copies, out of line so that the in-place case stays small
+// enough to be inlined into every event.
+template <class Op, class A, class B>
+[[gnu::noinline]] auto OnCopies(const A& a, const B& b, Op op) {
+  return op(AsValue(a), AsValue(b));
 }
-template <class A, class B>
-[[gnu::noinline]] Value SubtractCopies(const A& a, const B& b) {
-  return AsValue(a) - AsValue(b);
-}
-template <class A, class B>
-[[gnu::noinline]] Value MultiplyCopies(const A& a, const B& b) {
-  return AsValue(a) * AsValue(b);
-}
-template <class A, class B>
-[[gnu::noinline]] Value DivideCopies(const A& a, const B& b) {
-  return AsValue(a) / AsValue(b);
-}
-template <class A, class B>
-[[gnu::noinline]] int CompareCopies(const A& a, const B& b) {
-  return Compare(AsValue(a), AsValue(b));
-}
-template <class A, class B>
-[[gnu::always_inline]] inline Value AddInPlace(const A& a, const B& b) {
+// `op` on the two reals where both operands hold one (`exact`: see BothReal),
+// else on copies of their values.
+template <bool exact, class Op, class A, class B>
+[[gnu::always_inline]] inline Value ArithmeticInPlace(const A& a, const B& b, Op op) {
   const RValue *x = InPlace(a), *y = InPlace(b);
-  if (BothReal(x, y, true)) [[likely]]
-    return Value(x->real + y->real);
-  return AddCopies(a, b);
-}
-template <class A, class B>
-[[gnu::always_inline]] inline Value SubtractInPlace(const A& a, const B& b) {
-  const RValue *x = InPlace(a), *y = InPlace(b);
-  if (BothReal(x, y, false)) [[likely]]
-    return Value(x->real - y->real);
-  return SubtractCopies(a, b);
-}
-template <class A, class B>
-[[gnu::always_inline]] inline Value MultiplyInPlace(const A& a, const B& b) {
-  const RValue *x = InPlace(a), *y = InPlace(b);
-  if (BothReal(x, y, false)) [[likely]]
-    return Value(x->real * y->real);
-  return MultiplyCopies(a, b);
-}
-template <class A, class B>
-[[gnu::always_inline]] inline Value DivideInPlace(const A& a, const B& b) {
-  const RValue *x = InPlace(a), *y = InPlace(b);
-  if (BothReal(x, y, false)) [[likely]]
-    return Value(x->real / y->real);
-  return DivideCopies(a, b);
+  if (BothReal(x, y, exact)) [[likely]]
+    return Value(op(x->real, y->real));
+  return OnCopies(a, b, op);
 }
 template <class A, class B>
 [[gnu::always_inline]] inline int CompareInPlace(const A& a, const B& b) {
   const RValue *x = InPlace(a), *y = InPlace(b);
   if (BothReal(x, y, false)) [[likely]]
     return CompareNumbers(x->real, y->real);
-  return CompareCopies(a, b);
+  return OnCopies(a, b, [](const Value& l, const Value& r) { return Compare(l, r); });
 }
 // <= and >= of a comparison's result, as Value's operators read it (2, unordered, is neither).
 inline bool AtMost(int c) { return c == -1 || c == 0; }
@@ -361,10 +327,10 @@ inline bool AtLeast(int c) { return c == 1 || c == 0; }
   [[gnu::always_inline]] inline result name(const Var& a, const Value& b) { return body; } \
   [[gnu::always_inline]] inline result name(const Value& a, const Var& b) { return body; } \
   [[gnu::always_inline]] inline result name(const Var& a, const Var& b) { return body; }
-GAME_VAR_OVERLOADS_(Value, operator+, detail::AddInPlace(a, b))
-GAME_VAR_OVERLOADS_(Value, operator-, detail::SubtractInPlace(a, b))
-GAME_VAR_OVERLOADS_(Value, operator*, detail::MultiplyInPlace(a, b))
-GAME_VAR_OVERLOADS_(Value, operator/, detail::DivideInPlace(a, b))
+GAME_VAR_OVERLOADS_(Value, operator+, detail::ArithmeticInPlace<true>(a, b, std::plus<>()))
+GAME_VAR_OVERLOADS_(Value, operator-, detail::ArithmeticInPlace<false>(a, b, std::minus<>()))
+GAME_VAR_OVERLOADS_(Value, operator*, detail::ArithmeticInPlace<false>(a, b, std::multiplies<>()))
+GAME_VAR_OVERLOADS_(Value, operator/, detail::ArithmeticInPlace<false>(a, b, std::divides<>()))
 GAME_VAR_OVERLOADS_(int, Compare, detail::CompareInPlace(a, b))
 GAME_VAR_OVERLOADS_(bool, operator==, detail::CompareInPlace(a, b) == 0)
 GAME_VAR_OVERLOADS_(bool, operator!=, detail::CompareInPlace(a, b) != 0)
