@@ -265,6 +265,8 @@ class Run(Checks):
             for c in self.copies:
                 print("--- %s output ---\n%s" % (c.name, c.text()))
             print("(run folder kept: %s)" % self.work)
+            # Named again last, where the end of a long log shows them.
+            print("\n".join("failed step: " + f for f in self.failures))
             sys.exit(1)
         shutil.rmtree(self.work, ignore_errors=True)
         print(success)
