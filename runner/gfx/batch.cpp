@@ -32,6 +32,12 @@ pg::Texture* Marker() { return reinterpret_cast<pg::Texture*>(&g_GfxProcess.batc
 // batch that mixes orders (or draws from memory) keeps its indices here
 // until it is drawn, then copies them into one dynamic device index buffer
 // that grows as batches need.
+// Why: sprites, tiles and glyphs, most of what a frame draws, are quads, and
+// drawn this way each writes and uploads its four corners instead of the six
+// vertices of its two triangles, a third less vertex data. An indexed draw
+// cannot take plain triangle-list vertices, so a quad request never joins an
+// open batch of unindexed triangles (nor they one of quads): each opens a
+// batch of its own, and the draw-call counting stays per batch.
 constexpr int64_t kMaxIndexedVertices = 65536;
 constexpr uint32_t kQuadsPerRun = kMaxIndexedVertices / 4;
 constexpr int kOrderMixed = -2;  // the open batch's indices are in g_GfxProcess.batch.indices
