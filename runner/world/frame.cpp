@@ -791,6 +791,8 @@ int32_t MainLoopTick() {
     if (Runner_GameRequested()) g_Run.newRoom = kNewRoomQuit;
     switch (g_Run.newRoom) {
       case kNewRoomNone: break;
+      // The loop ends at once: this frame's profiler frame is not closed and
+      // the debugger is not polled again.
       case kNewRoomEndGame:
       case kNewRoomQuit: g_Run.running = false; return 60;
       case kNewRoomRestart:
