@@ -298,8 +298,7 @@ bool PackageLoader_ReadHeader(GameHeaderInfo* header) {
   XInput_Detect();
   // Headers before format 10 carry no display name: game_display_name keeps
   // the default caption text then.
-  BuiltinVar_SetGameHeader(h.debugByte, static_cast<int32_t>(h.gameId),
-                           h.format >= 10 ? h.displayName.c_str() : nullptr, h.gameName.c_str());
+  BuiltinVar_SetGameHeader(h.debugByte, h.gameId, h.format >= 10 ? h.displayName.c_str() : nullptr, h.gameName.c_str());
   return true;
 }
 

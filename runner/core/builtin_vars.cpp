@@ -818,7 +818,7 @@ void RegisterGlobalVariables() {
 
 const BuiltinVarHooks& BuiltinVar_Hooks() { return Hooks(); }
 
-void BuiltinVar_SetGameHeader(uint8_t debugByte, int32_t gameId, const char* displayName, const char* projectName) {
+void BuiltinVar_SetGameHeader(uint8_t debugByte, uint32_t gameId, const char* displayName, const char* projectName) {
   g_CoreGame.header.debugByte = debugByte;
   g_CoreGame.header.gameId = gameId;
   if (displayName) g_CoreGame.header.displayName = displayName;
@@ -885,4 +885,4 @@ void BuiltinVar_Reset() {
   g_CoreGame.workingDirectory.clear();
 }
 
-int32_t BuiltinVar_GameId() { return g_CoreGame.header.gameId; }
+uint32_t BuiltinVar_GameId() { return g_CoreGame.header.gameId; }

@@ -87,7 +87,7 @@ struct BuiltinVarHooks {
 const BuiltinVarHooks& BuiltinVar_Hooks();
 
 // ---- the game header's values (set by the package loader) ----
-void BuiltinVar_SetGameHeader(uint8_t debugByte, int32_t gameId, const char* displayName, const char* projectName);
+void BuiltinVar_SetGameHeader(uint8_t debugByte, uint32_t gameId, const char* displayName, const char* projectName);
 
 // ---- stored values other modules read and change ----
 // A game starts with full health, no lives counted and the score shown; the
@@ -106,7 +106,7 @@ struct ScoreState {
 };
 ScoreState& BuiltinVar_Score();
 int32_t BuiltinVar_TransitionKind();
-int32_t BuiltinVar_GameId();
+uint32_t BuiltinVar_GameId();
 
 // The error state read by error_occurred and error_last; the error reporter
 // records every runtime error here.

@@ -42,7 +42,7 @@ class VXObjectBase;
 // The header values the built-in variables show (builtin_vars.cpp).
 struct BuiltinGameHeader {
   uint8_t debugByte = 0;
-  int32_t gameId = 0;
+  uint32_t gameId = 0;  // the header's unsigned 32-bit id
   std::string displayName = "Made with Kilnworks: Atelor";
   std::string projectName;
 };

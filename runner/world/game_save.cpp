@@ -53,7 +53,8 @@ void WriteGlobals(Stream& b) {
   const ScoreState& st = BuiltinVar_Score();
   const BuiltinVarHooks& hooks = BuiltinVar_Hooks();
   S32(b, kSaveFormat);
-  S32(b, BuiltinVar_GameId());
+  // The saved field is signed: it keeps the id's 32 bits.
+  S32(b, static_cast<int32_t>(BuiltinVar_GameId()));
   S32(b, g_WorldGame.roomIndex);
   S32(b, g_Run.newRoom);
   S32(b, BuiltinVar_TransitionKind());

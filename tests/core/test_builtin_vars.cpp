@@ -599,6 +599,9 @@ TEST_F(BuiltinVars, SpecialValuesAndErrors) {
   BuiltinVar_SetGameHeader(1, 42, nullptr, "velmorant");
   EXPECT_EQ(Real("debug_mode"), 0);
   EXPECT_EQ(Real("game_id"), 42);
+  // The header's id is unsigned: one past the signed range reads as itself.
+  BuiltinVar_SetGameHeader(1, 0xF0000000u, nullptr, "velmorant");
+  EXPECT_EQ(Real("game_id"), 4026531840.0);
   EXPECT_EQ(Text("game_display_name"), "Made with Kilnworks: Atelor");
   EXPECT_EQ(Text("game_project_name"), "velmorant");
   RValue* guid = Get("game_guid");

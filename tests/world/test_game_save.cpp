@@ -174,7 +174,7 @@ TEST_F(GameSave, TheRunsGlobalValuesOpenTheSavedGameInOrder) {
   const std::vector<uint8_t> bytes = SavedBytes();
   SavedReader r{bytes};
   EXPECT_EQ(r.S32(), 851);
-  EXPECT_EQ(r.S32(), BuiltinVar_GameId());
+  EXPECT_EQ(r.S32(), static_cast<int32_t>(BuiltinVar_GameId()));
   EXPECT_EQ(r.S32(), 0);  // room
   EXPECT_EQ(r.S32(), 1);  // the pending room change
   EXPECT_EQ(r.S32(), BuiltinVar_TransitionKind());
