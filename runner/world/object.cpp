@@ -315,6 +315,8 @@ void Object_Set(int32_t objectIndex, CObject* object) {
 
 void Object_LinkParents() {
   ++g_WorldGame.listsVersion;
+  // A parent index that names no object (none, or one deleted since) clears
+  // the link rather than keeping it: a kept pointer could outlive its object.
   for (CObject* o : g_WorldGame.objects) {
     if (o) o->parent = Object_Find(o->parentIndex);
   }
