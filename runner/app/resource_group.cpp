@@ -1332,14 +1332,7 @@ int32_t FindByName(int32_t count, Get name, const char* wanted) {
 AssetHit FindAsset(const char* name) {
   if (!name) return {};
   int32_t i;
-  if ((i = FindByName(
-           Object_Count(),
-           [](int32_t k) {
-             const CObject* o = Object_Find(k);
-             return o ? o->name.c_str() : nullptr;
-           },
-           name)) >= 0)
-    return {0, i};
+  if ((i = Object_FindByName(name)) >= 0) return {0, i};
   if ((i = FindByName(
            Sprite_Count(),
            [](int32_t k) {

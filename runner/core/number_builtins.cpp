@@ -104,9 +104,11 @@ bool DArcCos(float x, float* out) {
 }
 
 float ArcTan(float x) { return Num_Snap(Num_Single(std::atan(Wide(x)))); }
-float DArcTan(float x) { return Num_Snap(Degrees(Num_Single(std::atan(Wide(x))))); }
+// The arctangents in degrees convert the double angle and round once; the
+// arcsine and arccosine in degrees convert their single result (see above).
+float DArcTan(float x) { return Num_Snap(Num_Single(Num_RadToDeg(std::atan(Wide(x))))); }
 float ArcTan2(float y, float x) { return Num_Snap(Num_Atan2F(y, x)); }
-float DArcTan2(float y, float x) { return Num_Snap(Degrees(Num_Atan2F(y, x))); }
+float DArcTan2(float y, float x) { return Num_Snap(Num_Single(Num_RadToDeg(std::atan2(Wide(y), Wide(x))))); }
 
 }  // namespace num
 

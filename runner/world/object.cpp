@@ -1,6 +1,7 @@
 #include "runner/world/object.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 #include "runner/core/builtin_vars.h"
@@ -280,6 +281,18 @@ CObject* Object_Find(int32_t objectIndex) {
 
 int32_t Object_Count() { return static_cast<int32_t>(g_WorldGame.objects.size()); }
 
+int32_t Object_FindByName(const char* name) {
+  if (!name) return -1;
+  const int32_t count = Object_Count();
+  for (int32_t bucket = 0; bucket < kObjectMapBuckets && bucket < count; ++bucket) {
+    for (int32_t i = bucket; i < count; i += kObjectMapBuckets) {
+      const CObject* o = g_WorldGame.objects[static_cast<size_t>(i)];
+      if (o && std::strcmp(o->name.c_str(), name) == 0) return i;
+    }
+  }
+  return -1;
+}
+
 uint32_t Object_MarkerWord() { return g_WorldProcess.objectMarker; }
 
 void Object_Reset(int32_t count) {
@@ -302,6 +315,8 @@ void Object_Set(int32_t objectIndex, CObject* object) {
 
 void Object_LinkParents() {
   ++g_WorldGame.listsVersion;
+  // A parent index that names no object (none, or one deleted since) clears
+  // the link rather than keeping it: a kept pointer could outlive its object.
   for (CObject* o : g_WorldGame.objects) {
     if (o) o->parent = Object_Find(o->parentIndex);
   }

@@ -182,8 +182,16 @@ class CObject {
 };
 
 // ---- the object table ----
+// The objects keep the order of a map of 512 buckets keyed by index: bucket
+// index mod 512, each bucket in the order its objects were added (which is
+// index order, as new objects always take the next index). Preparation and
+// the search by name walk the objects in that order.
+inline constexpr int32_t kObjectMapBuckets = 512;
 CObject* Object_Find(int32_t objectIndex);
 int32_t Object_Count();
+// The first object in map order whose name equals `name` byte for byte; -1
+// when none (or for a null name).
+int32_t Object_FindByName(const char* name);
 // The mark bits of the objects' stored sprite words, gathered over every
 // package loaded in this process: once set, it stays set for later games.
 uint32_t Object_MarkerWord();

@@ -28,8 +28,6 @@ WorldProcess g_WorldProcess;
 
 namespace {
 
-constexpr int32_t kObjectMapBuckets = 512;
-
 SpriteFacts FactsOf(const package::Sprite& s) {
   SpriteFacts f;
   f.frameCount = s.typed ? 0 : static_cast<int32_t>(s.frames.size());

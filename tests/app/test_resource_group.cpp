@@ -146,6 +146,20 @@ TEST_F(ResourceGroup, AssetLookupByNameSearchesObjectsFirst) {
   EXPECT_EQ(Call("asset_get_index", {S("nothing")}).Real(), -1);
 }
 
+// Objects are searched in the order of their 512-bucket map (index mod 512,
+// then index), not by lowest index: 512 shares bucket 0 with object 0 and so
+// comes before object 1, while 513 follows 1 in bucket 1.
+TEST_F(ResourceGroup, ObjectNamesAreSearchedInMapOrder) {
+  Obj(512, "obj_b");
+  Obj(513, "obj_a");
+  EXPECT_EQ(Call("asset_get_index", {S("obj_b")}).Real(), 512);
+  EXPECT_EQ(Call("asset_get_index", {S("obj_a")}).Real(), 0);
+  Obj(1, "obj_c");
+  Obj(1025, "obj_c");
+  EXPECT_EQ(Call("asset_get_index", {S("obj_c")}).Real(), 1);
+  EXPECT_EQ(Call("asset_get_type", {S("obj_b")}).Real(), 0);
+}
+
 TEST_F(ResourceGroup, SpriteAddReadsVectorFiles) {
   TempSaveArea area("vm_resource_vxs");
   const std::filesystem::path& dir = area.root;

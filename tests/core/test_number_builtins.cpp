@@ -74,6 +74,17 @@ TEST(NumberBuiltins, TrigonometrySnapsTinyResults) {
   EXPECT_EQ(num::ArcTan2(1, 0), static_cast<float>(kPi / 2));
   EXPECT_EQ(num::DArcTan2(1, 1), 45.0f);
   EXPECT_EQ(num::DArcTan(1), 45.0f);
+  // Degrees of the arctangents: the double angle converted and rounded once
+  // (rounding the angle to single first gives 84.2893982 and -165.96376).
+  // The arcsine and arccosine in degrees convert their single result
+  // (once would give 64.1580658 and 53.1301003).
+  EXPECT_EQ(num::DArcTan(10), 84.2894058f);
+  EXPECT_EQ(num::DArcTan2(-1, -4), -165.963745f);
+  float d = 0;
+  EXPECT_TRUE(num::DArcSin(0.9f, &d));
+  EXPECT_EQ(d, 64.1580582f);
+  EXPECT_TRUE(num::DArcSin(0.8f, &d));
+  EXPECT_EQ(d, 53.1301041f);
 
   float r = -1;
   EXPECT_TRUE(num::ArcSin(1, &r));
