@@ -3436,6 +3436,25 @@ TEST_F(ObjectModel, ForInListsArrayElementsInIndexOrderBeforeNamedProperties) {
   EXPECT_EQ(ForInNames(sparse), (std::vector<std::string>{"0", "1", "2", "3", "4", "5"}));
 }
 
+// An array that also holds a game variable lists that fixed slot's name
+// first, then its elements, then the names it holds by name, whatever order
+// they were written in.
+TEST_F(ObjectModel, ForInListsFixedSlotsThenElementsThenNamedProperties) {
+  using namespace js;
+  RestartWithGameVariables();
+  VXObjectBase* a = NewArray(0);
+  Define(a, "extra", MakeReal(1), kAllAttributes);
+  for (uint32_t i = 0; i < 2; ++i) {
+    const RValue v = MakeReal(i);
+    ArraySet(a, i, &v);
+  }
+  Define(a, "score", MakeReal(7), kAllAttributes);
+  ASSERT_NE(a->HeldSlot(2), nullptr);
+  EXPECT_EQ(a->HeldSlot(2)->real, 7) << "score is held in its fixed slot";
+  EXPECT_EQ(ForInNames(a), (std::vector<std::string>{"score", "0", "1", "extra"}));
+  Code_Variable_FreeNames();
+}
+
 // A for-in loop and the key lists pass over the internal names, those of
 // three bytes or more that open with "[["; the name "[[" itself is an
 // ordinary property.
