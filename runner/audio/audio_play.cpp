@@ -373,6 +373,8 @@ double Audio_GetTrackPos(int32_t id) {
   Audio_CheckError("Audio_GetTrackPos");
   double position = static_cast<double>(frames) / sound->sampleRate + ch->seekSeconds.load();
   const double length = sound->length;
+  // A length of 0 or less is not known (a stream that cannot tell it): wrapping
+  // or capping by it would give no number or a negative position.
   if (length > 0.0 && position > length) position = v->loop ? std::fmod(position, length) : length;
   return position;
 }
