@@ -245,6 +245,7 @@ void Audio_PauseVoice(AudioVoice* v) {
   ALint state = AL_INITIAL;
   alGetSourcei(s, AL_SOURCE_STATE, &state);
   if (state != AL_PLAYING) return;
+  // An error left by an earlier call is not this pause's: it is cleared first.
   alGetError();
   alSourcePause(s);
   ALenum error = alGetError();
@@ -264,6 +265,7 @@ void Audio_ResumeVoice(AudioVoice* v) {
   ALint state = AL_INITIAL;
   alGetSourcei(s, AL_SOURCE_STATE, &state);
   if (state != AL_PAUSED) return;
+  // As for a pause: only the resume's own error is reported.
   alGetError();
   alSourcePlay(s);
   ALenum error = alGetError();
