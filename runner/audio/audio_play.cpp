@@ -245,6 +245,7 @@ void Audio_PauseVoice(AudioVoice* v) {
   ALint state = AL_INITIAL;
   alGetSourcei(s, AL_SOURCE_STATE, &state);
   if (state != AL_PLAYING) return;
+  // An error left by an earlier call is not this pause's: it is cleared first.
   alGetError();
   alSourcePause(s);
   ALenum error = alGetError();
@@ -264,6 +265,7 @@ void Audio_ResumeVoice(AudioVoice* v) {
   ALint state = AL_INITIAL;
   alGetSourcei(s, AL_SOURCE_STATE, &state);
   if (state != AL_PAUSED) return;
+  // As for a pause: only the resume's own error is reported.
   alGetError();
   alSourcePlay(s);
   ALenum error = alGetError();
@@ -373,6 +375,8 @@ double Audio_GetTrackPos(int32_t id) {
   Audio_CheckError("Audio_GetTrackPos");
   double position = static_cast<double>(frames) / sound->sampleRate + ch->seekSeconds.load();
   const double length = sound->length;
+  // A length of 0 or less is not known (a stream that cannot tell it): wrapping
+  // or capping by it would give no number or a negative position.
   if (length > 0.0 && position > length) position = v->loop ? std::fmod(position, length) : length;
   return position;
 }

@@ -114,6 +114,51 @@ TEST_F(EmitterTest, SimplePlayDoesNotFollowAnEmitter) {
   EXPECT_FLOAT_EQ(pos[0], 0);
 }
 
+// A play at a point sets an absolute source of its own and keeps the mask the
+// voice had; a plain play then makes it relative again with the default mask,
+// leaving the falloff distance and factor as the point play set them.
+TEST_F(EmitterTest, PlayAtAPointAndAPlainPlayOnOneVoice) {
+  const int32_t e = Audio_EmitterCreate();
+  Audio_EmitterSetListenerMask(e, 6);
+  Audio_StopVoice(Audio_FindVoice(Audio_PlaySound(e, 0, 0, 1)), true);
+  Audio_SoundPitch(0, 1.25f);
+
+  const int32_t at = Audio_PlaySoundAt(0, 10, -20, 30, 40, 500, 2, 1, 1);
+  AudioVoice* v = Audio_FindVoice(at);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v, Audio_Engine().voices[0].get());
+  EXPECT_TRUE(v->loop);
+  EXPECT_EQ(v->emitter, nullptr);
+  EXPECT_EQ(Audio_GetSoundListenerMask(at), 6u);
+  const ALuint s = SourceOf(at);
+  ALint relative = -1;
+  alGetSourcei(s, AL_SOURCE_RELATIVE, &relative);
+  EXPECT_EQ(relative, AL_FALSE);
+  EXPECT_FLOAT_EQ(SourceFloat(s, AL_GAIN), 0.8f);
+  EXPECT_FLOAT_EQ(SourceFloat(s, AL_PITCH), 1.25f);
+  EXPECT_FLOAT_EQ(SourceFloat(s, AL_REFERENCE_DISTANCE), 40);
+  EXPECT_FLOAT_EQ(SourceFloat(s, AL_MAX_DISTANCE), 500);
+  EXPECT_FLOAT_EQ(SourceFloat(s, AL_ROLLOFF_FACTOR), 2);
+  float pos[3], vel[3];
+  alGetSourcefv(s, AL_POSITION, pos);
+  alGetSourcefv(s, AL_VELOCITY, vel);
+  EXPECT_EQ((std::vector<float>{pos[0], pos[1], pos[2], vel[0], vel[1], vel[2]}),
+            (std::vector<float>{10, -20, 30, 0, 0, 0}));
+
+  Audio_StopVoice(v, true);
+  const int32_t plain = Audio_PlaySimpleSound(0, 1, 0);
+  ASSERT_EQ(Audio_FindVoice(plain), v);
+  EXPECT_FALSE(v->loop);
+  EXPECT_EQ(Audio_GetSoundListenerMask(plain), Audio_Engine().defaultListenerMask);
+  alGetSourcei(s, AL_SOURCE_RELATIVE, &relative);
+  EXPECT_EQ(relative, AL_TRUE);
+  EXPECT_FLOAT_EQ(SourceFloat(s, AL_MAX_DISTANCE), 100000);
+  EXPECT_FLOAT_EQ(SourceFloat(s, AL_REFERENCE_DISTANCE), 40);
+  EXPECT_FLOAT_EQ(SourceFloat(s, AL_ROLLOFF_FACTOR), 2);
+  alGetSourcefv(s, AL_POSITION, pos);
+  EXPECT_EQ((std::vector<float>{pos[0], pos[1], pos[2]}), (std::vector<float>{0, 0, 0}));
+}
+
 TEST_F(EmitterTest, FreeingFadesItsVoicesAndRefusesNewPlays) {
   const int32_t e = Audio_EmitterCreate();
   const int32_t v = Audio_PlaySound(e, 0, 1, 1);

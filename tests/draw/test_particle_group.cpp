@@ -337,6 +337,22 @@ TEST_F(Effects, SmokeScattersAroundThePoint) {
   }
 }
 
+// Smoke draws the scatter of y before that of x; the first particle's two
+// draws come before its own, so its place can be foretold from the seed.
+TEST_F(Effects, SmokeScattersYThenX) {
+  for (uint32_t seed = 1; seed <= 50; ++seed) {
+    Effect_Clear();
+    Random_Seed(seed);
+    const int32_t dy = static_cast<int32_t>(Random_Int(60)) - 30;
+    const int32_t dx = static_cast<int32_t>(Random_Int(60)) - 30;
+    Random_Seed(seed);
+    Effect_Create(true, kEffectSmoke, 100, 200, 2, 0);
+    ASSERT_EQ(Below().size(), 16u);
+    ASSERT_EQ(Below()[0].x, static_cast<float>(100 + dx)) << seed;
+    ASSERT_EQ(Below()[0].y, static_cast<float>(200 + dy)) << seed;
+  }
+}
+
 TEST_F(Effects, SystemsAndTypesAreMadeAgainWhenGone) {
   Effect_Create(true, kEffectCloud, 0, 0, 0, 0);
   Call("effect_clear");
