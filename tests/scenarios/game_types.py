@@ -120,12 +120,40 @@ def award(rule, player, wins, points, teams):
         points[int(teams[player])] += p
 
 
-def check_awards(step, everyone, ends, wins, points):
+# What a copy logs once the next match begins: its scores start again.
+NEXT_MATCH = r"^(map room \d+ loaded as \w+|play started)$"
+
+
+def settled(copy):
+    """The copy's wins per player and team scores (green, red) at the end of
+    the match, and the text up to the next match: the rows of its MATCH END
+    line with the changes logged after it. A copy writes that line when its
+    play ends, and the host's final wins, sent right after the end of play,
+    can reach a client a frame later: a rule the copies count themselves (the
+    pie's seconds) is then set to the host's count after the line."""
+    text = copy.text()
+    end = re.search(h.MATCH_END, text, re.MULTILINE)
+    if not end:
+        return None, None, text
+    after = text[end.end():]
+    following = re.search(NEXT_MATCH, after, re.MULTILINE)
+    until = after[:following.start()] if following else after
+    wins = {row[0]: float(row[2]) for row in h.score_rows(end.group(0))}
+    for player, value, change in re.findall(WINS, until, re.MULTILINE):
+        if player in wins:
+            wins[player] = float(value)
+    teams = [int(t) for t in re.search(r" teams (\d+) (\d+) ", end.group(0)).groups()]
+    for team, value, change in re.findall(TEAM_SCORE, until, re.MULTILINE):
+        teams[TEAM_NAMES.index(team)] = int(value)
+    return wins, tuple(teams), text[:end.end()] + until
+
+
+def check_awards(step, everyone, ends, wins, points, seconds=30):
     """Every copy's score rows and team scores are exactly the expected
-    awards (players missing from `wins` have none), the kills and deaths on
-    the rows are the kills the host logged (a kill of oneself is a death
-    but no kill), and the win and team score changes each copy logged add
-    up to them."""
+    awards (players missing from `wins` have none) once the host's final
+    scores have reached it (settled), the kills and deaths on the rows are
+    the kills the host logged (a kill of oneself is a death but no kill),
+    and the win and team score changes each copy logged add up to them."""
     kills, deaths = {}, {}
     for killer, victim, weapon in h.lines(everyone[0], h.KILL):
         deaths[victim] = deaths.get(victim, 0) + 1
@@ -136,22 +164,26 @@ def check_awards(step, everyone, ends, wins, points):
         made = {n: (float(kills.get(n, 0)), float(deaths.get(n, 0))) for n in counted}
         run.check(step, counted == made, "%s's score rows count the (kills, deaths) %r, the host's kills make %r: %s" %
                   (copy.name, counted, made, end))
-        rows = {row[0]: float(row[2]) for row in h.score_rows(end)}
-        want = {n: float(wins.get(n, 0)) for n in rows}
+        want = {n: float(wins.get(n, 0)) for n in counted}
+        deadline = time.time() + seconds
+        rows, teams, text = settled(copy)
+        while (rows, teams) != (want, tuple(points)) and time.time() < deadline and copy.running():
+            time.sleep(0.2)
+            rows, teams, text = settled(copy)
         run.check(step, rows == want, "%s's score rows award the wins %r, the %s rule's awards are %r: %s" %
                   (copy.name, rows, mode, want, end))
-        teams = tuple(int(t) for t in re.search(r" teams (\d+) (\d+) ", end).groups())
         run.check(step, teams == tuple(points), "%s's team scores (green, red) are %r, the %s rule's awards are %r" %
                   (copy.name, teams, mode, tuple(points)))
         logged = {}
-        for player, value, change in h.lines(copy, WINS):
+        for player, value, change in re.findall(WINS, text, re.MULTILINE):
             logged[player] = logged.get(player, 0) + float(change)
-        run.check(step, all(logged.get(n, 0) == w for n, w in rows.items()),
+        run.check(step, all(logged.get(n, 0) == w for n, w in (rows or {}).items()),
                   "%s's logged win changes %r do not add up to its score rows %r" % (copy.name, logged, rows))
         for team, name in enumerate(TEAM_NAMES):
-            total = sum(int(c) for t, v, c in h.lines(copy, TEAM_SCORE) if t == name)
-            run.check(step, total == teams[team], "%s's logged changes of the %s team's score add up to %d, not %d" %
-                      (copy.name, name, total, teams[team]))
+            total = sum(int(c) for t, v, c in re.findall(TEAM_SCORE, text, re.MULTILINE) if t == name)
+            run.check(step, teams is not None and total == teams[team],
+                      "%s's logged changes of the %s team's score add up to %d, not %r" %
+                      (copy.name, name, total, teams and teams[team]))
 
 
 def final_rows(step, everyone):
