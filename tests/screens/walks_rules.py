@@ -59,12 +59,13 @@ CTT = to_play(False) + ["wait 30"] + TO_RIGHT_WALL + ["hold " + KEY_LEFT] + \
     w.until("^tree of the red team captured by player ") + ["release " + KEY_LEFT, "wait 15", "hold " + KEY_RIGHT] + \
     w.shot_on("^tree of the red team taken by player ", "hud_ctt_event", 5)
 # The turkey: the first holder, then the end of his turn alive, his win,
-# shown on the score board held open through the turn (its Wins column) in
-# the frame that counts it: the next holder, chosen in the frame after, is
-# not announced yet, so the board stands over the holder who won.
+# shown on the score board held open through the turn (its Wins column). The
+# board puts its rows in order only when it rebuilds them, every 3 seconds:
+# the picture is of the first rebuild after the win, the winner's row on
+# top, the next holder's name in the centre over the board.
 TURKEY = to_play(True) + w.shot_on("^turkey holder is player ", "hud_turkey_event", 5) + \
-    ["hold " + walks_match.TAB] + w.shot_on(r"^wins of player \d+ now 1 \+1$", "hud_turkey_won", 0) + \
-    ["release " + walks_match.TAB]
+    ["hold " + walks_match.TAB] + w.until(r"^wins of player \d+ now 1 \+1$") + \
+    w.shot_on("^score board rows: ", "hud_turkey_won", 0) + ["release " + walks_match.TAB]
 # The pie lies on Icebox 1's floor at x 2000: from the left wall 134 frames
 # right take the host through it.
 PIE = to_play(False) + ["wait 30"] + TO_LEFT_WALL + ["hold " + KEY_RIGHT, "wait 134", "release " + KEY_RIGHT] + \
@@ -286,6 +287,8 @@ STEADY["hud_turkey_event"] = w.hud(moving=w.ARRIVALS, varying=[TURKEY_HOLDER])
 # can be a later turn's (the board then reads 2 and 1, not 1 and 0).
 # Only the frame's top and the column heads are compared: which player took
 # the turkey first is a race between the copies, and the rows stand in the
-# order of the holder's win.
+# order of the holder's win. The next holder, chosen in the frame after the
+# win, is announced over the board unless the rebuild falls in the win's own
+# frame.
 STEADY["hud_turkey_won"] = w.hud([(164, 125, 703, 35)], [(715, 160, 115, 76), (470, 165, 45, 68)],
-                                 moving=w.ARRIVALS, varying=[TURKEY_HOLDER])
+                                 moving=w.ARRIVALS, varying=[TURKEY_HOLDER, "HAS THE TURKEY"])
