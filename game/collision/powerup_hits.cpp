@@ -7,6 +7,7 @@
 #include "game/collision/scripts.h"
 #include "game/common/numeric.h"
 #include "game/common/resources.h"
+#include "game/common/settings.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
 #include "game/net_core/send.h"
@@ -35,9 +36,15 @@ void ClaimParachute(const Value& collector, const Value& collectorInstance) {
   Target(star, v::who_fired) = collector;
   Target(star, v::player) = collectorInstance;
   Target(star, v::item) = Self(v::item);
-  // The drop's line is logged when the star reaches the collector.
+  // The drop's line is logged when the star reaches the collector; the shot
+  // itself, when drops are followed, here, so whoever follows them knows a
+  // star is on its way before it arrives.
   Target(star, v::spawn_id) = Self(v::spawn_id);
   Target(star, v::drop_x) = x;
+  if (Setting("VELMORANT_LOG_DROPS", "").Text() == "1") {
+    Call(bi::show_debug_message,
+         Value("supply parachute ") + Call(bi::string, Self(v::spawn_id)) + " shot by " + Call(bi::string, collector));
+  }
 
   net::ReliableToAll(net::from_host::ParachuteDestroy{.spawnId = net::Whole(Self(v::spawn_id)),
                                                       .shot = true,

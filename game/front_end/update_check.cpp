@@ -39,9 +39,26 @@ int Box(const std::string& heading, const Value& text, bool ok, bool retry, bool
 // upgrade link on its own line below it.
 constexpr double kMessageWidth = 380, kUpgradeLinkTop = 440;
 
+// Where a piece of a word that runs from `start` for `length` bytes is best
+// broken: the length of its part up to its last "-" or its last "/" that
+// ends a part of an address's path (not one of the two of "://"), 0 when it
+// has neither, so a line of an address or of a hyphened run ends between
+// two of its parts, not inside one.
+size_t BreakPoint(const std::string& word, size_t start, size_t length) {
+  for (size_t n = length; n > 1; --n) {
+    const size_t i = start + n - 1;
+    if (word[i] == '-') return n;
+    if (word[i] == '/' && word[i - 1] != ':' && word[i - 1] != '/' && !(i + 1 < word.size() && word[i + 1] == '/'))
+      return n;
+  }
+  return 0;
+}
+
 // The message with every word too wide for a line of the wrap broken into
 // pieces that each fit one (an address, a run of characters with no blank),
-// so the wrap keeps it within the box. The current font measures.
+// so the wrap keeps it within the box: at the piece's best break (above),
+// and where it has none, after its last character that fits. The current
+// font measures.
 std::string BreakLongWords(const std::string& message, double width) {
   std::string out;
   size_t start = 0;
@@ -54,10 +71,15 @@ std::string BreakLongWords(const std::string& message, double width) {
       out += word;
     } else {
       std::string piece;
+      // Where the piece starts in the word.
+      size_t pieceStart = 0;
       for (const std::string& c : ui::Characters(word)) {
         if (!piece.empty() && !(ui::TextWidth(piece + c + " ") < width)) {
-          out += piece + ' ';
-          piece.clear();
+          const size_t best = BreakPoint(word, pieceStart, piece.size());
+          const size_t cut = best > 0 ? best : piece.size();
+          out += piece.substr(0, cut) + ' ';
+          piece.erase(0, cut);
+          pieceStart += cut;
         }
         piece += c;
       }

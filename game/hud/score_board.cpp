@@ -5,10 +5,12 @@
 // grouped by team.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "game/combat/match_hooks.h"
 #include "game/common/game_types.h"
 #include "game/common/lists.h"
+#include "game/common/rule_log.h"
 #include "game/hud/other_scripts.h"
 #include "game/hud/score_board.h"
 #include "game/hud/resources.h"
@@ -111,6 +113,11 @@ void RebuildRows() {
   for (int32_t i = 0; i < players; ++i) FillRow(Self(v::sb_grid), i);
   SortRows(Self(v::sb_grid));
   Self(v::do_sort) = 0;
+  // The order the rows now stand in, top down, by computer number: what the
+  // board shows changes only here.
+  std::string order = "score board rows:";
+  for (int32_t i = 0; i < players; ++i) order += " " + RuleNumber(Cell(Self(v::sb_grid), kComputer, i));
+  RuleLog(order);
 }
 
 // ---- the time column ----

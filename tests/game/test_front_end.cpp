@@ -963,6 +963,46 @@ TEST_F(UpdateCheck, ALongMessageStaysInTheBoxAboveTheUpgradeLink) {
   EXPECT_EQ(all.substr(all.size() - 3), "...");
 }
 
+// An address too wide for a line is broken between the parts of its path
+// or its name's hyphened words, never inside one nor inside "://": every
+// line but its last ends in "/" or "-", and the address reads whole when
+// its lines are joined.
+TEST_F(UpdateCheck, AnAddressBreaksBetweenThePartsOfItsPath) {
+  const std::string address =
+      "http://127.0.0.1/santa/news/winter/the-next-version-brings-sleigh-races-and-snowball-fights.html";
+  SetBuiltinAt(bv::view_wview, 0, 1024);
+  SetBuiltinAt(bv::view_hview, 0, 650);
+  Reply(Request(), 0, "1.02|Read " + address + " now");
+  Step();
+  std::string shown;
+  for (const DrawCall& c : Recorded())
+    if (c.name.rfind("draw_text", 0) == 0 && c.Text(2).rfind("Read", 0) == 0) shown = c.Text(2);
+  ASSERT_FALSE(shown.empty());
+  std::vector<std::string> lines;
+  for (size_t start = 0;;) {
+    const size_t end = shown.find('\r', start);
+    std::string line = shown.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    lines.push_back(line);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  // The lines that hold the address: from the one it starts on.
+  size_t first = 0;
+  while (first < lines.size() && lines[first].find("http") == std::string::npos) ++first;
+  ASSERT_LT(first, lines.size());
+  std::string joined = lines[first].substr(lines[first].find("http"));
+  size_t last = first;
+  while (joined.size() < address.size() && last + 1 < lines.size()) joined += lines[++last];
+  EXPECT_EQ(joined.substr(0, address.size()), address) << shown;
+  ASSERT_GT(last, first) << shown;
+  for (size_t i = first; i < last; ++i) {
+    const char end = lines[i].back();
+    EXPECT_TRUE(end == '/' || end == '-') << lines[i];
+    EXPECT_EQ(lines[i].find("://", lines[i].size() - 3), std::string::npos) << lines[i];
+  }
+}
+
 TEST_F(UpdateCheck, TheDownloadLinkOpensTheUpdatePage) {
   Reply(Request(), 0, "1.03|x");
   Step();

@@ -506,7 +506,7 @@ LEAVING_HOST = HOSTING_ALONE + until("^admitted client", 60) + [
 BANNED = LAN_ROW_JOIN + shot_on("^join refused: .* banned ", "dialog_banned", 40)
 # The site's message for the running version, longer than its box holds and
 # with an address no line can hold whole: the box wraps it, breaks the
-# address at the box's edge and cuts the rest above the upgrade link.
+# address between two parts of it and cuts the rest above the upgrade link.
 UPGRADE_REPLY = (b"1.02|Read all about it on http://127.0.0.1/santa/news/the-next-version-brings-sleigh-races.html "
                  b"and tell your friends: two new maps, a snowball fight for up to eight players and a sleigh race "
                  b"are coming soon.")

@@ -59,12 +59,13 @@ CTT = to_play(False) + ["wait 30"] + TO_RIGHT_WALL + ["hold " + KEY_LEFT] + \
     w.until("^tree of the red team captured by player ") + ["release " + KEY_LEFT, "wait 15", "hold " + KEY_RIGHT] + \
     w.shot_on("^tree of the red team taken by player ", "hud_ctt_event", 5)
 # The turkey: the first holder, then the end of his turn alive, his win,
-# shown on the score board held open through the turn (its Wins column) in
-# the frame that counts it: the next holder, chosen in the frame after, is
-# not announced yet, so the board stands over the holder who won.
+# shown on the score board held open through the turn (its Wins column). The
+# board puts its rows in order only when it rebuilds them, every 3 seconds:
+# the picture is of the first rebuild after the win, the winner's row on
+# top, the next holder's name in the centre over the board.
 TURKEY = to_play(True) + w.shot_on("^turkey holder is player ", "hud_turkey_event", 5) + \
-    ["hold " + walks_match.TAB] + w.shot_on(r"^wins of player \d+ now 1 \+1$", "hud_turkey_won", 0) + \
-    ["release " + walks_match.TAB]
+    ["hold " + walks_match.TAB] + w.until(r"^wins of player \d+ now 1 \+1$") + \
+    w.shot_on("^score board rows: ", "hud_turkey_won", 0) + ["release " + walks_match.TAB]
 # The pie lies on Icebox 1's floor at x 2000: from the left wall 134 frames
 # right take the host through it.
 PIE = to_play(False) + ["wait 30"] + TO_LEFT_WALL + ["hold " + KEY_RIGHT, "wait 134", "release " + KEY_RIGHT] + \
@@ -204,26 +205,26 @@ def push_ball_to_goal(b, tries=15):
 # A pick-up's text: the host alone in a rockets-only game on Icebox 1, its
 # console's unlimited rounds in every gun, fires the submachine gun from the
 # left wall to the right along the bottom floor; a drop that falls through
-# the shot is the host's. The drop logs its one line as its star reaches the
-# host, which is when the text starts (a drop the host walks into on its way
-# to the wall says "picked up" instead, and is not waited for). The first
-# drop shot down carries a rocket launcher or a health pack, and its text is
-# the only one: it stands in the middle of the view, on its plates, when the
-# picture is taken, the first frames it stands whole. The host fires until
-# that star arrives, and a drop shot while it flew comes down after it with
-# a text of its own: the picture, 14 frames on, leaves such a drop little
-# time to arrive in.
+# the shot is the host's. He fires until the first drop is shot down (its
+# parachute's line) and stops at once, so no other drop's star follows the
+# first: the first carries a rocket launcher or a health pack, and its text,
+# started as its star reaches the host (the drop's one line; a drop the host
+# walks into says "picked up" instead, and is not waited for), is the only
+# one. It stands in the middle of the view, on its plates, when the picture
+# is taken, the first frames it stands whole.
 # Each shot's kick throws the host back against the wall, and the view,
 # halfway between him and the crosshair, keeps him 1024 - x pixels from its
-# left edge for a crosshair at x of the window. Once the drop is down he
-# stops firing, the pointer goes to x 724 and he walks 12 frames right, off
-# the wall the view stops at: pictured, he stands clear of the slot column,
-# left of the pick-up's text in the view's middle.
-STEP_OFF_THE_WALL = ["lift", "move 724 350", "hold " + KEY_RIGHT, "wait 12", "release " + KEY_RIGHT]
+# left edge for a crosshair at x of the window. Once the drop is down the
+# pointer goes to x 724 and he walks 12 frames right, off the wall the view
+# stops at: pictured, he stands clear of the slot column, left of the
+# pick-up's text in the view's middle.
+STEP_OFF_THE_WALL = ["move 724 350", "hold " + KEY_RIGHT, "wait 12", "release " + KEY_RIGHT]
+PARACHUTE_SHOT = r"^supply parachute \d+ shot by \d+$"
 DROP_SHOT = r"^Supply drop \d+ released at x \d+ carrying item [26] shot down by \d+$"
 GIVE_UNLIMITED = walks_match.debug_command("give_unlimited 1")
 PICK_UP = to_play(False) + GIVE_UNLIMITED + walks_match.CONSOLE_CLOSED + ["key " + walks_match.SUBMACHINE_GUN] + \
-    TO_LEFT_WALL + ["press 1010 350"] + w.shot_on(DROP_SHOT, "hud_pick_up", 14, then=STEP_OFF_THE_WALL)
+    TO_LEFT_WALL + ["press 1010 350"] + w.until(PARACHUTE_SHOT) + ["lift"] + \
+    w.shot_on(DROP_SHOT, "hud_pick_up", 14, then=STEP_OFF_THE_WALL)
 
 # A Free For All on Egypt 1 without weather, and one in the heaviest rain
 # ("drowned rat") on Icebox 1.
@@ -286,6 +287,8 @@ STEADY["hud_turkey_event"] = w.hud(moving=w.ARRIVALS, varying=[TURKEY_HOLDER])
 # can be a later turn's (the board then reads 2 and 1, not 1 and 0).
 # Only the frame's top and the column heads are compared: which player took
 # the turkey first is a race between the copies, and the rows stand in the
-# order of the holder's win.
+# order of the holder's win. The next holder, chosen in the frame after the
+# win, is announced over the board unless the rebuild falls in the win's own
+# frame.
 STEADY["hud_turkey_won"] = w.hud([(164, 125, 703, 35)], [(715, 160, 115, 76), (470, 165, 45, 68)],
-                                 moving=w.ARRIVALS, varying=[TURKEY_HOLDER])
+                                 moving=w.ARRIVALS, varying=[TURKEY_HOLDER, "HAS THE TURKEY"])
