@@ -59,13 +59,18 @@ GLuint GLShaderProgram::Compile(GLenum kind, const std::string& text, ShaderMess
   m_gl->CompileShader(sh);
   GLint ok = 0;
   m_gl->GetShaderiv(sh, GL_COMPILE_STATUS, &ok);
+  // A stage that compiles is taken whatever its info log says: the warnings
+  // of this compiler are not those of the compiler the package's texts were
+  // written against, and refusing a working shader for them would lose it.
   if (ok) return sh;
   GLint length = 0;
   m_gl->GetShaderiv(sh, GL_INFO_LOG_LENGTH, &length);
   std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
   m_gl->GetShaderInfoLog(sh, static_cast<GLsizei>(log.size()), nullptr, log.data());
   log.resize(std::strlen(log.c_str()));
-  if (messages) *messages = {log.empty() ? std::string("compilation failed") : log, fragment};
+  // A compiler that fails without a word leaves the messages empty, so that
+  // the caller keeps its fixed text for that case instead of a made-up one.
+  if (messages) *messages = {log, fragment};
   m_gl->DeleteShader(sh);
   return 0;
 }
@@ -97,7 +102,7 @@ bool GLShaderProgram::Build(const char* vertex, const char* fragment, const char
     char log[2048] = {};
     m_gl->GetProgramInfoLog(m_program, sizeof log, nullptr, log);
     // A link failure shows in the fragment stage, where the two stages meet.
-    if (messages) *messages = {log[0] ? log : "link failed", true};
+    if (messages) *messages = {log, true};
     m_gl->DeleteProgram(m_program);
     m_program = 0;
     return false;
