@@ -142,6 +142,12 @@ struct Ring {
   float cx, cy, rx, ry;
 };
 
+// The centre and the half extent of a span, formed in double precision and
+// stored as floats: a shape near the edge of the float range keeps a finite
+// centre and radius where a float sum or difference would overflow.
+float Middle(float a, float b) { return static_cast<float>((static_cast<double>(a) + b) / 2); }
+float HalfSpan(float from, float to) { return static_cast<float>((static_cast<double>(to) - from) / 2); }
+
 void MakeRing(Ring* r, float x1, float y1, float x2, float y2, int32_t steps) {
   r->steps = steps < 3 ? 3 : steps > 128 ? 128 : steps;
   for (int32_t i = 0; i <= r->steps; ++i) {
@@ -149,10 +155,10 @@ void MakeRing(Ring* r, float x1, float y1, float x2, float y2, int32_t steps) {
     r->c[i] = static_cast<float>(std::cos(a));
     r->s[i] = static_cast<float>(std::sin(a));
   }
-  r->cx = (x1 + x2) / 2;
-  r->cy = (y1 + y2) / 2;
-  r->rx = (x2 - x1) / 2;
-  r->ry = (y2 - y1) / 2;
+  r->cx = Middle(x1, x2);
+  r->cy = Middle(y1, y2);
+  r->rx = HalfSpan(x1, x2);
+  r->ry = HalfSpan(y1, y2);
 }
 
 // Sums and products are formed in double precision and stored as floats.
@@ -315,7 +321,7 @@ void GR_3D_DrawEllipsoid(float x1, float y1, float z1, float x2, float y2, float
                          float vrepeat, int32_t steps) {
   Ring r;
   MakeRing(&r, x1, y1, x2, y2, steps);
-  const float cz = (z1 + z2) / 2, rz = (z2 - z1) / 2;
+  const float cz = Middle(z1, z2), rz = HalfSpan(z1, z2);
   const int32_t rings = (r.steps + 1) / 2;
   RepeatScope repeat;
   for (int32_t j = 0; j < rings; ++j) {

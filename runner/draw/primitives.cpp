@@ -440,10 +440,14 @@ void Draw_PrimitiveEnd() {
     default: return;
   }
   if (prims <= 0) return;
+  // A line or triangle list hands on only the vertices of its whole
+  // primitives: the batch joins lists of one kind, and a stray vertex would
+  // pair up with the next shape's and tear it.
+  const int32_t used = g_DrawGame.primitive.kind == 2 ? prims * 2 : g_DrawGame.primitive.kind == 4 ? prims * 3 : n;
   TextureRecord* record = GR_Texture_GetRecord(g_DrawGame.primitive.texture);
   pg::Texture* t = record ? GR_TextureRecord_ForBatch(record) : nullptr;
-  void* dst = AllocBatchVertices(static_cast<uint32_t>(g_DrawGame.primitive.kind), t, 24, static_cast<uint32_t>(n));
-  std::memcpy(dst, g_DrawGame.primitive.vertices, sizeof(VertexColourTex) * static_cast<size_t>(n));
+  void* dst = AllocBatchVertices(static_cast<uint32_t>(g_DrawGame.primitive.kind), t, 24, static_cast<uint32_t>(used));
+  std::memcpy(dst, g_DrawGame.primitive.vertices, sizeof(VertexColourTex) * static_cast<size_t>(used));
 }
 
 int32_t Draw_PrimitiveVertexCount() { return g_DrawGame.primitive.count; }

@@ -306,6 +306,31 @@ TEST_F(Prim3D, RingPointsAreFormedInDoublePrecision) {
   }
 }
 
+// Centres and radii are formed in double precision as well: corners whose
+// float sum or difference overflows still give a finite shape.
+TEST_F(Prim3D, CentresAndRadiiNearTheFloatLimitStayFinite) {
+  struct Case {
+    float lo, hi;  // the span on x (cylinder) and z (ellipsoid)
+    float centre, edge;
+  } cases[] = {
+      {2e38f, 3e38f, 2.5e38f, 3e38f},  // the sum overflows
+      {-3e38f, 3e38f, 0.0f, 3e38f},    // the difference overflows
+  };
+  for (const Case& c : cases) {
+    GR_3D_DrawCylinder(c.lo, 0, 0, c.hi, 10, 5, -1, 1, 1, true, 4);
+    auto d = Drawn();
+    ASSERT_EQ(d.size(), 3u);
+    auto top = Verts(d[0]);
+    EXPECT_FLOAT_EQ(top[0].x, c.centre) << c.lo;  // the fan's centre
+    EXPECT_FLOAT_EQ(top[1].x, c.edge) << c.lo;    // ring point 0: centre + radius
+
+    GR_3D_DrawEllipsoid(0, 0, c.lo, 10, 10, c.hi, -1, 1, 1, 4);
+    d = Drawn();
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_FLOAT_EQ(Verts(d[0])[0].z, c.edge) << c.lo;  // the pole: centre + radius
+  }
+}
+
 TEST_F(Prim3D, WallsAndFloors) {
   GR_Texture_SetRepeat(false);
   GR_3D_DrawWall(0, 0, 0, 3, 4, 10, -1, 2, 1);

@@ -206,6 +206,34 @@ TEST_F(DrawPrimitives, UserPrimitive) {
   GR_TPE_Unregister(handle);
 }
 
+// A list ended part-way through a primitive hands on only its whole ones, so
+// a shape of the same kind joined to it in the batch keeps its own: a
+// triangle after four vertices of a triangle list, a second list after an
+// odd line list.
+TEST_F(DrawPrimitives, UserListsEndedPartWayHandOnWholePrimitives) {
+  const struct {
+    int32_t kind, vertices, handedOn, next;  // next: the vertices of one whole primitive
+  } cases[] = {{4, 4, 3, 3}, {4, 8, 6, 3}, {2, 5, 4, 2}, {1, 5, 5, 1}};
+  for (auto c : cases) {
+    ASSERT_TRUE(Draw_PrimitiveBegin(c.kind, -1));
+    for (int i = 0; i < c.vertices; ++i) Draw_Vertex(float(i), 0);
+    Draw_PrimitiveEnd();
+    if (c.kind == 4) {
+      Draw_Triangle(100, 0, 101, 0, 102, 0, false);
+    } else {
+      ASSERT_TRUE(Draw_PrimitiveBegin(c.kind, -1));
+      for (int i = 0; i < c.next; ++i) Draw_Vertex(float(100 + i), 0);
+      Draw_PrimitiveEnd();
+    }
+    auto d = Drawn();
+    ASSERT_EQ(d.size(), 1u) << c.kind << "/" << c.vertices;  // one run of one kind
+    auto v = Vertices<VertexColourTex>(d[0]);
+    ASSERT_EQ(v.size(), static_cast<size_t>(c.handedOn + c.next)) << c.kind << "/" << c.vertices;
+    for (int i = 0; i < c.handedOn + c.next; ++i)
+      EXPECT_EQ(v[i].x, i < c.handedOn ? i : 100 + i - c.handedOn) << c.kind << "/" << c.vertices << " " << i;
+  }
+}
+
 // On a page entry the textured vertices map their coordinates into the
 // entry's part of the page; the untextured ones keep (0, 0).
 TEST_F(DrawPrimitives, UserPrimitiveOnAPageEntry) {
