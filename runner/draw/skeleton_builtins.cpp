@@ -23,6 +23,9 @@ struct OptionalText {
   static OptionalText FromArgument(const R* a, int, int i) { return {TextArg(a, i)}; }
   operator const char*() const { return text; }
 };
+// The routines read their arguments into locals, first to last, never as the
+// arguments of one call (which C++ evaluates in no set order): a refused kind
+// stops the game, and the one reported is the first.
 int32_t Int(R* a, int i) { return VXGetInt32(a, i); }
 float Float(R* a, int i) { return VXGetFloat(a, i); }
 
@@ -63,14 +66,19 @@ BI(AnimationMix) {
   (void)argc;
   CSkeletonInstance* s = Skeleton(r, self, -1);
   if (!s) return;
-  s->SetMix(TextArg(a, 0), TextArg(a, 1), Float(a, 2));
+  const char* from = TextArg(a, 0);
+  const char* to = TextArg(a, 1);
+  const float duration = Float(a, 2);
+  s->SetMix(from, to, duration);
   *r = MakeReal(1);
 }
 BI(AnimationSetExt) {
   (void)argc;
   CSkeletonInstance* s = Skeleton(r, self, -1);
   if (!s) return;
-  s->SetAnimationOnTrack(TextArg(a, 0), Int(a, 1));
+  const char* name = TextArg(a, 0);
+  const int32_t track = Int(a, 1);
+  s->SetAnimationOnTrack(name, track);
   *r = MakeReal(1);
 }
 BI(AnimationGetDuration) {
@@ -120,7 +128,9 @@ BI(AttachmentCreate) {
   const CSprite* sprite = Sprite_Data(Int(a, 1));
   const int32_t frame = Int(a, 2);
   if (!sprite || frame < 0) return;
-  s->CreateAttachmentFromSprite(name, sprite, frame, Float(a, 3), Float(a, 4), Float(a, 5), Float(a, 6), Float(a, 7));
+  float place[5];  // x, y, x scale, y scale, rotation, in their order
+  for (int i = 0; i < 5; ++i) place[i] = Float(a, 3 + i);
+  s->CreateAttachmentFromSprite(name, sprite, frame, place[0], place[1], place[2], place[3], place[4]);
   *r = MakeReal(1);
 }
 BI(CollisionDrawSet) {
@@ -136,7 +146,9 @@ template <bool (CSkeletonInstance::*Worker)(const char*, CDS_Map*)>
 void BoneCall(R* r, CInstance* self, CInstance*, int, R* a) {
   CSkeletonInstance* s = Skeleton(r, self, -1);
   if (!s) return;
-  *r = MakeReal((s->*Worker)(TextArg(a, 0), DsMaps().Get(Int(a, 1))) ? 1 : 0);
+  const char* bone = TextArg(a, 0);
+  CDS_Map* map = DsMaps().Get(Int(a, 1));
+  *r = MakeReal((s->*Worker)(bone, map) ? 1 : 0);
 }
 bool GetBoneData(CSkeletonInstance* s, const char* b, CDS_Map* m) { return s->GetBoneData(b, m); }
 bool GetBoneState(CSkeletonInstance* s, const char* b, CDS_Map* m) { return s->GetBoneState(b, m); }
@@ -144,7 +156,9 @@ template <bool (*Worker)(CSkeletonInstance*, const char*, CDS_Map*)>
 void ConstBoneCall(R* r, CInstance* self, CInstance*, int, R* a) {
   CSkeletonInstance* s = Skeleton(r, self, -1);
   if (!s) return;
-  *r = MakeReal(Worker(s, TextArg(a, 0), DsMaps().Get(Int(a, 1))) ? 1 : 0);
+  const char* bone = TextArg(a, 0);
+  CDS_Map* map = DsMaps().Get(Int(a, 1));
+  *r = MakeReal(Worker(s, bone, map) ? 1 : 0);
 }
 
 #undef BI

@@ -107,7 +107,24 @@ class RecordReceiver : public ph::Receiver {
   HTTP_REQ_CONTEXT_WIN32* m_record;
 };
 
+// The length of the URL's canonical form: escaped, but before the port-443
+// rule turns an http scheme into https.
+size_t CanonicalLength(const std::string& url) {
+  const std::string prepared = ph::PrepareUrl(url);
+  const bool rewritten = url.starts_with("http://") && prepared.starts_with("https://");
+  return prepared.size() - (rewritten ? 1 : 0);
+}
+
 void RunRequest(HTTP_REQ_CONTEXT_WIN32* r) {
+  // A URL whose canonical form does not fit its text is not taken apart: the
+  // request has no host and fails at the connection, before anything is sent.
+  if (CanonicalLength(r->url) >= kHttpUrlCapacity) {
+    const std::string why = "the URL is longer than " + std::to_string(kHttpUrlCapacity - 1) + " bytes";
+    r->urlError = FailureText("InternetCanonicalizeUrl", why);
+    r->errorText = FailureText("InternetConnect", why);
+    r->httpStatus = 0;
+    return;
+  }
   ph::Request request;
   request.url = r->url;
   switch (r->httpKind) {

@@ -13,6 +13,10 @@
 
 inline constexpr int32_t kHttpMaxWorkers = 8;
 inline constexpr int32_t kHttpReplyCapacity = 131072;
+// The canonical (escaped) form of a request's URL is built in a text of this
+// many bytes, its terminating zero included: a longer URL cannot be taken
+// apart and the request fails before it connects.
+inline constexpr size_t kHttpUrlCapacity = 2048;
 
 enum class HttpKind { Get, Post, Request };
 

@@ -888,6 +888,39 @@ TEST_F(SkeletonSprites, BuiltinsDriveTheCallersSkeleton) {
   EXPECT_TRUE(drawtest::g_errors.empty()) << drawtest::Errors();
 }
 
+// Arguments are read in their order: when several are of a kind their
+// reader refuses, the first refusal (the one a game stops at) names the
+// first of them.
+TEST_F(SkeletonSprites, BuiltinsReadTheirArgumentsInOrder) {
+  CInstance self(0, 0, 100001, -1, false);
+  self.sprite_index = 0;
+  const RValue u = MakeUndefined();
+  const struct {
+    const char* name;
+    std::vector<RValue> args;
+    const char* first;
+  } cases[] = {
+      {"skeleton_animation_mix", {N(1), N(2), u}, "argument 1 "},
+      {"skeleton_animation_set_ext", {N(1), u}, "argument 1 "},
+      {"skeleton_bone_data_get", {N(1), u}, "argument 1 "},
+      {"skeleton_bone_data_set", {N(1), u}, "argument 1 "},
+      {"skeleton_bone_state_get", {N(1), u}, "argument 1 "},
+      {"skeleton_bone_state_set", {N(1), u}, "argument 1 "},
+      {"skeleton_attachment_create", {Str("made"), N(0), N(0), u, u, u, u, u}, "argument 4 "},
+  };
+  for (const auto& c : cases) {
+    const RuntimeErrorState outer = g_ErrorState;
+    g_ErrorState.capture = true;
+    g_ErrorState.failed = false;
+    g_ErrorState.capturedText.clear();
+    RValue r = Call(c.name, c.args, &self);
+    const std::string text = g_ErrorState.capturedText;
+    g_ErrorState = outer;
+    EXPECT_NE(text.find(c.first), std::string::npos) << c.name << ": " << text;
+    RValue_Free(&r);
+  }
+}
+
 TEST_F(SkeletonSprites, CollisionsTestTheBoundingPolygons) {
   skel::SetYDown(true);
   CSkeletonInstance a(Sprite().data);

@@ -430,6 +430,51 @@ TEST_F(Http, FailureTextsNameTheOperation) {
   g_Console.debug = debug;
 }
 
+// A URL is taken apart in a text of 2048 bytes: one whose escaped form needs
+// 2047 bytes is sent, one that needs 2048 fails at the connection without
+// reaching the server. Escapes count at their escaped size.
+TEST_F(Http, UrlsLongerThanTheirCanonicalTextFailBeforeConnecting) {
+  CaptureConsole console;
+  tagIConsole* debug = g_Console.debug;
+  g_Console.debug = &console;
+  // Each case's failure is reported a minute after the one before.
+  NetHooks hooks = Net_Hooks();
+  hooks.now = nettest::Now;
+  Net_SetHooks(hooks);
+  TinyServer server;
+  const std::string base = server.Url("/sized?n=4&pad=");
+  const std::string fits = base + std::string(2047 - base.size(), 'p');
+  const std::string tooLong = base + std::string(2048 - base.size(), 'p');
+  // Each space becomes three bytes: this one is 2046 bytes written, 2050 escaped.
+  const std::string escapedTooLong = base + "  " + std::string(2044 - base.size(), 'p');
+  const struct {
+    std::string url;
+    bool sent;
+  } cases[] = {{fits, true}, {tooLong, false}, {escapedTooLong, false}};
+  for (const auto& c : cases) {
+    g_http.clear();
+    console.lines.clear();
+    g_fakeNow += 61'000'000;
+    const size_t before = server.Requests().size();
+    Get(c.url);
+    auto finals = Finals(1);
+    ASSERT_EQ(finals.size(), 1u) << c.url.size();
+    EXPECT_EQ(server.Requests().size(), before + (c.sent ? 1 : 0)) << c.url.size();
+    if (c.sent) {
+      EXPECT_EQ(finals[0].real.at("status"), 0);
+      EXPECT_EQ(finals[0].text.at("result"), "ssss");
+      EXPECT_TRUE(console.lines.empty());
+      continue;
+    }
+    EXPECT_EQ(finals[0].real.at("status"), -1) << c.url.size();
+    EXPECT_EQ(finals[0].real.at("http_status"), 0) << c.url.size();
+    ASSERT_EQ(console.lines.size(), 2u) << c.url.size();
+    EXPECT_EQ(console.lines[0].rfind("InternetCanonicalizeUrl: ", 0), 0u) << console.lines[0];
+    EXPECT_EQ(console.lines[1].rfind("HttpError:InternetConnect: ", 0), 0u) << console.lines[1];
+  }
+  g_Console.debug = debug;
+}
+
 // A copy with no site to answer fails the same requests over and over; the
 // debug console hears of each kind once, then at most once a minute, with the
 // count of those it did not hear of.
