@@ -54,6 +54,8 @@ struct AppGame {
   // its virtual-button sections (none when there is no such file).
   std::optional<IniFile> optionsIni;
   BytecodeProgram program;
+  // The header pass met a VARI chunk it could not bind (already reported).
+  bool variablesFailed = false;
   // The action particles' system, types and emitters (action_particles.cpp;
   // -1: none).
   int32_t particleSystem = -1;

@@ -139,7 +139,9 @@ enum class FileDialog { Open, Save };
 
 // A save dialog's default extension: the first pattern's text after its full
 // stop ("Images|*.png" gives png). A pattern list ends the first pattern at
-// its ';', and a wildcard extension ("*.*") gives none.
+// its ';', and a wildcard extension ("*.*") gives none: the extension is
+// appended to the chosen name as it stands, and "shot.txt;*.log" or "shot.*"
+// would name a file the game never meant.
 std::string DefaultExtension(const std::string& filter) {
   const size_t bar = filter.find('|');
   if (bar == std::string::npos) return {};

@@ -245,6 +245,37 @@ void RegisterBuiltins(const package::Header& header) {
   InitKSCFunctions();
 }
 
+// A failure to bind a bytecode name: a variable or function the runner does
+// not have is the game's own error and goes to the error report, which ends
+// the game; a malformed chunk is a start-up failure.
+void ReportBytecodeFailure(const std::string& error, bool unbound) {
+  g_Console.debug->Output("Failed to load the game\nbytecode: %s\n", error.c_str());
+  if (unbound) {
+    Error_Show(error.c_str(), true);
+  } else {
+    Console_StartupFailure("Start-up error: bytecode: %s\n", error.c_str());
+  }
+}
+
+// VARI is bound the moment the header pass meets it, before the window
+// exists. A package without instructions runs compiled code, whose own links
+// name its variables: its VARI chunk is left alone.
+void ReadBytecodeVariables(package::Package& pkg, const package::VariablesChunk& vari) {
+  if (vari.codeLength == 0) return;
+  BytecodeChunks chunks;
+  chunks.codeOffset = vari.codeOffset;
+  chunks.codeLength = vari.codeLength;
+  chunks.variOffset = vari.variOffset;
+  chunks.variLength = vari.variLength;
+  chunks.format = vari.format;
+  std::string error;
+  bool unbound = false;
+  if (!Bytecode_LoadVariables(pkg.writableBytes(), chunks, &g_AppGame.program, &error, &unbound)) {
+    g_AppGame.variablesFailed = true;
+    ReportBytecodeFailure(error, unbound);
+  }
+}
+
 }  // namespace
 
 const package::DebugInfo* PackageLoader_DebugInfo() { return g_AppGame.debugInfo ? &*g_AppGame.debugInfo : nullptr; }
@@ -280,12 +311,16 @@ bool PackageLoader_ReadHeader(GameHeaderInfo* header) {
   // no earlier game's word lets it look. The package the program carries is
   // read where it lies; a file's bytes become the package's own.
   Gamepad_SetFeatureEnabled(false);
-  package::LoadResult result = g_AppGame.runsEmbedded ? package::ReadBorrowedPackageHeader(data, RegisterBuiltins)
-                                                      : package::ReadPackageHeader(std::move(bytes), RegisterBuiltins);
+  g_AppGame.variablesFailed = false;
+  package::LoadResult result = g_AppGame.runsEmbedded
+                                   ? package::ReadBorrowedPackageHeader(data, RegisterBuiltins, ReadBytecodeVariables)
+                                   : package::ReadPackageHeader(std::move(bytes), RegisterBuiltins,
+                                                                ReadBytecodeVariables);
   if (!result.ok()) {
     ShowLoadFailure(result.error.chunk, result.error.fault);
     return false;
   }
+  if (g_AppGame.variablesFailed) return false;
   package::Package& loaded = package::SetCurrentPackage(std::move(*result.package));
   const package::Header& h = loaded.game().header;
   header->windowWidth = static_cast<int>(h.windowWidth);
@@ -389,8 +424,8 @@ const CCode* BytecodeOf(int32_t codeIndex) {
   return g_AppGame.program.codes[static_cast<size_t>(codeIndex)].get();
 }
 
-// A game shipped as bytecode: binds the names of VARI and FUNC into the code
-// (every built-in group has registered by now) and builds the code objects
+// A game shipped as bytecode: binds the names of FUNC into the code (every
+// built-in group has registered by now) and builds the code objects
 // that scripts, events, moments and creation code take by code index.
 bool LoadBytecode() {
   package::Game& game = CurrentPackage()->game();
@@ -409,15 +444,9 @@ bool LoadBytecode() {
   limits.scripts = static_cast<int32_t>(game.scripts.size());
   std::string error;
   bool unbound = false;
-  if (!Bytecode_Load(CurrentPackage()->writableBytes(), chunks, limits, &g_AppGame.program, &error, &unbound)) {
-    g_Console.debug->Output("Failed to load the game\nbytecode: %s\n", error.c_str());
-    // A variable or function the runner does not have is the game's own
-    // error: it goes to the error report, which ends the game.
-    if (unbound) {
-      Error_Show(error.c_str(), true);
-    } else {
-      Console_StartupFailure("Start-up error: bytecode: %s\n", error.c_str());
-    }
+  // VARI was bound by the header pass, whose counts the program keeps.
+  if (!Bytecode_LoadCode(CurrentPackage()->writableBytes(), chunks, limits, &g_AppGame.program, &error, &unbound)) {
+    ReportBytecodeFailure(error, unbound);
     return false;
   }
   std::vector<std::string> errors;

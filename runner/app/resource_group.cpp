@@ -285,9 +285,11 @@ BUILTIN_ROUTINE(F_SpriteReplace) {
   SetBool(result, ok);
 }
 
+// The line carries no line break of its own: what the console prints next
+// follows it directly.
 template <int Args>
 int32_t Unsupported(Unread<Args>) {
-  g_Console.debug->Output("unsupported function\n");
+  g_Console.debug->Output("unsupported function");
   return -1;
 }
 

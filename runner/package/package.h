@@ -451,6 +451,19 @@ struct LoadResult;
 // of the part it writes. Texture-page entries are patched in the copy only,
 // so a restart that loads the same source again reads clean data.
 // Move-only, since texture and audio spans point into the bytes.
+// Where the header pass met a VARI chunk with a body, and the CODE chunk
+// whose instructions its reference chains point into (offset and length 0
+// when the package has none). `format` is the header's format number.
+struct VariablesChunk {
+  uint32_t variOffset = 0, variLength = 0;
+  uint32_t codeOffset = 0, codeLength = 0;
+  int32_t format = 0;
+};
+class Package;
+// Reads a VARI chunk the moment the header pass meets it; the package's
+// bytes may be written through writableBytes().
+using ReadVariablesFn = void (*)(Package& pkg, const VariablesChunk& chunk);
+
 class Package {
  public:
   Package() = default;
@@ -497,10 +510,12 @@ class Package {
   std::optional<std::string> TextAt(uint32_t offset) const;
 
  private:
-  friend LoadResult ReadPackageHeader(std::vector<uint8_t>&& data, void (*registerBuiltins)(const Header&));
-  friend LoadResult ReadBorrowedPackageHeader(std::span<const uint8_t> data, void (*registerBuiltins)(const Header&));
+  friend LoadResult ReadPackageHeader(std::vector<uint8_t>&& data, void (*registerBuiltins)(const Header&),
+                                      ReadVariablesFn readVariables);
+  friend LoadResult ReadBorrowedPackageHeader(std::span<const uint8_t> data, void (*registerBuiltins)(const Header&),
+                                              ReadVariablesFn readVariables);
   // The header pass of either.
-  static LoadResult HeaderPass(Package pkg, void (*registerBuiltins)(const Header&));
+  static LoadResult HeaderPass(Package pkg, void (*registerBuiltins)(const Header&), ReadVariablesFn readVariables);
   struct Chunk {
     uint32_t tag = 0, body = 0, length = 0;
   };
@@ -527,10 +542,14 @@ struct LoadResult {
 // before the chunk pass runs.
 LoadResult ReadPackageHeader(std::span<const uint8_t> data, void (*registerBuiltins)(const Header&) = nullptr);
 // The same over bytes the package takes over (no copy is made).
-LoadResult ReadPackageHeader(std::vector<uint8_t>&& data, void (*registerBuiltins)(const Header&) = nullptr);
+// `readVariables`, when given, runs for each VARI chunk with a body right
+// after its "VARI_Load()" line.
+LoadResult ReadPackageHeader(std::vector<uint8_t>&& data, void (*registerBuiltins)(const Header&) = nullptr,
+                             ReadVariablesFn readVariables = nullptr);
 // The same over bytes read where they lie: they must outlive the package and
 // never change (the package the program carries).
-LoadResult ReadBorrowedPackageHeader(std::span<const uint8_t> data, void (*registerBuiltins)(const Header&) = nullptr);
+LoadResult ReadBorrowedPackageHeader(std::span<const uint8_t> data, void (*registerBuiltins)(const Header&) = nullptr,
+                                     ReadVariablesFn readVariables = nullptr);
 // Both passes. A malformed package gives an error naming the chunk and the
 // fault, logged after "Failed to load the game"; nothing of it is kept.
 LoadResult LoadPackage(std::span<const uint8_t> data);

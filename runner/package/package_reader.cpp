@@ -915,24 +915,33 @@ LoadResult ReadPackageHeader(std::span<const uint8_t> data, void (*registerBuilt
   return ReadPackageHeader(std::vector<uint8_t>(data.begin(), data.end()), registerBuiltins);
 }
 
-LoadResult ReadPackageHeader(std::vector<uint8_t>&& data, void (*registerBuiltins)(const Header&)) {
+LoadResult ReadPackageHeader(std::vector<uint8_t>&& data, void (*registerBuiltins)(const Header&),
+                             ReadVariablesFn readVariables) {
   Package pkg;
   pkg.m_copy = std::move(data);
   pkg.m_view = pkg.m_copy;
-  return Package::HeaderPass(std::move(pkg), registerBuiltins);
+  return Package::HeaderPass(std::move(pkg), registerBuiltins, readVariables);
 }
 
-LoadResult ReadBorrowedPackageHeader(std::span<const uint8_t> data, void (*registerBuiltins)(const Header&)) {
+LoadResult ReadBorrowedPackageHeader(std::span<const uint8_t> data, void (*registerBuiltins)(const Header&),
+                                     ReadVariablesFn readVariables) {
   Package pkg;
   pkg.m_view = data;
-  return Package::HeaderPass(std::move(pkg), registerBuiltins);
+  return Package::HeaderPass(std::move(pkg), registerBuiltins, readVariables);
 }
 
-LoadResult Package::HeaderPass(Package pkg, void (*registerBuiltins)(const Header&)) {
+LoadResult Package::HeaderPass(Package pkg, void (*registerBuiltins)(const Header&), ReadVariablesFn readVariables) {
   LoadResult result;
   Reader r(pkg.m_view);
   try {
-    for (const ChunkRef& c : WalkContainer(r)) {
+    const std::vector<ChunkRef> chunks = WalkContainer(r);
+    // VARI's chains point into the instructions, which the chunk pass takes
+    // from the last CODE chunk with a body, wherever it lies.
+    ChunkRef code{};
+    for (const ChunkRef& c : chunks) {
+      if (c.tag == MakeTag("CODE") && c.length > 0) code = c;
+    }
+    for (const ChunkRef& c : chunks) {
       pkg.m_chunks.push_back({c.tag, c.body, c.length});
       if (c.length == 0) continue;
       r.chunk = TagName(c.tag);
@@ -947,6 +956,10 @@ LoadResult Package::HeaderPass(Package pkg, void (*registerBuiltins)(const Heade
         g_Console.debug->Output("Code_Load()\n");
       } else if (c.tag == MakeTag("VARI")) {
         g_Console.debug->Output("VARI_Load()\n");
+        if (readVariables) {
+          readVariables(pkg, VariablesChunk{c.body, c.length, code.body, code.length,
+                                            static_cast<int32_t>(pkg.m_game.header.format)});
+        }
       }
     }
   } catch (const PackageFault& f) {

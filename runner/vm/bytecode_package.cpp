@@ -203,7 +203,6 @@ struct Loader {
     uint32_t count = 0;
     if (!view.U32(start, &count) || start + 4ull > end) return Fail("CODE: the chunk is too short for its count");
     if (count > (chunks.codeLength - 4) / 4) return Fail("CODE: more entries than the chunk holds");
-    g_Console.debug->Output("Code_Load()\n");
     for (uint32_t k = 0; k < count; ++k) {
       uint32_t entry = 0;
       view.U32(start + 4ull + 4ull * k, &entry);
@@ -258,21 +257,56 @@ void Code_ConvertOldOpcodes(uint8_t* code, uint32_t length) {
   }
 }
 
-bool Bytecode_Load(std::span<uint8_t> package, const BytecodeChunks& chunks, VMVerifyLimits limits,
-                   BytecodeProgram* program, std::string* error, bool* unboundName) {
+bool Bytecode_LoadVariables(std::span<uint8_t> package, const BytecodeChunks& chunks, BytecodeProgram* program,
+                            std::string* error, bool* unboundName) {
   Loader loader{PackageView(package), chunks, error};
   if (unboundName) *unboundName = false;
   const PackageView& view = loader.view;
-  if (!view.Has(chunks.codeOffset, chunks.codeLength) || !view.Has(chunks.variOffset, chunks.variLength) ||
-      !view.Has(chunks.funcOffset, chunks.funcLength)) {
+  if (!view.Has(chunks.codeOffset, chunks.codeLength) || !view.Has(chunks.variOffset, chunks.variLength)) {
+    return loader.Fail("a bytecode chunk lies outside the package");
+  }
+  BytecodeProgram counts;
+  if (chunks.variLength > 0 && !loader.Vari(&counts)) {
+    if (unboundName) *unboundName = loader.unbound;
+    return false;
+  }
+  program->globalCount = counts.globalCount;
+  program->instanceCount = counts.instanceCount;
+  program->localCount = counts.localCount;
+  return true;
+}
+
+bool Bytecode_LoadCode(std::span<uint8_t> package, const BytecodeChunks& chunks, VMVerifyLimits limits,
+                       BytecodeProgram* program, std::string* error, bool* unboundName) {
+  Loader loader{PackageView(package), chunks, error};
+  if (unboundName) *unboundName = false;
+  const PackageView& view = loader.view;
+  if (!view.Has(chunks.codeOffset, chunks.codeLength) || !view.Has(chunks.funcOffset, chunks.funcLength)) {
     return loader.Fail("a bytecode chunk lies outside the package");
   }
   BytecodeProgram built;
-  if ((chunks.variLength > 0 && !loader.Vari(&built)) || (chunks.funcLength > 0 && !loader.Func())) {
+  built.globalCount = program->globalCount;
+  built.instanceCount = program->instanceCount;
+  built.localCount = program->localCount;
+  if (chunks.funcLength > 0 && !loader.Func()) {
     if (unboundName) *unboundName = loader.unbound;
     return false;
   }
   if (chunks.codeLength > 0 && !loader.Code(&built, limits)) return false;
+  *program = std::move(built);
+  return true;
+}
+
+bool Bytecode_Load(std::span<uint8_t> package, const BytecodeChunks& chunks, VMVerifyLimits limits,
+                   BytecodeProgram* program, std::string* error, bool* unboundName) {
+  if (unboundName) *unboundName = false;
+  if (!PackageView(package).Has(chunks.funcOffset, chunks.funcLength)) {
+    if (error) *error = "a bytecode chunk lies outside the package";
+    return false;
+  }
+  BytecodeProgram built;
+  if (!Bytecode_LoadVariables(package, chunks, &built, error, unboundName)) return false;
+  if (!Bytecode_LoadCode(package, chunks, limits, &built, error, unboundName)) return false;
   *program = std::move(built);
   return true;
 }

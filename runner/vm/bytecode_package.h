@@ -48,5 +48,14 @@ inline constexpr size_t kUnboundTextMax = 1023;
 [[nodiscard]] bool Bytecode_Load(std::span<uint8_t> package, const BytecodeChunks& chunks, VMVerifyLimits limits,
                                  BytecodeProgram* program, std::string* error, bool* unboundName = nullptr);
 
+// The two halves of Bytecode_Load, for a loader that meets the chunks at two
+// times: VARI's names are bound as soon as the chunk is met (the counts go
+// into `program`), FUNC's and CODE's once every function exists, into a
+// program that keeps those counts. The package must not change between them.
+[[nodiscard]] bool Bytecode_LoadVariables(std::span<uint8_t> package, const BytecodeChunks& chunks,
+                                          BytecodeProgram* program, std::string* error, bool* unboundName = nullptr);
+[[nodiscard]] bool Bytecode_LoadCode(std::span<uint8_t> package, const BytecodeChunks& chunks, VMVerifyLimits limits,
+                                     BytecodeProgram* program, std::string* error, bool* unboundName = nullptr);
+
 // Renumbers code of the older format to the current instruction set, in place.
 void Code_ConvertOldOpcodes(uint8_t* code, uint32_t length);

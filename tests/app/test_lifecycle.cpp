@@ -668,4 +668,41 @@ TEST_F(Lifecycle, AnUnboundBytecodeNameIsReportedAsAnErrorAndEndsTheGame) {
   }
 }
 
+// VARI is read the moment the header pass meets it: its counts follow its
+// own line, before the window exists; the instructions are announced once.
+TEST_F(Lifecycle, BytecodeVariablesAreBoundByTheHeaderPass) {
+  Runner_SetCodeDescriptor(nullptr);
+  package::Game game = RunnerGame("LifeVari");
+  packer::BytecodeWriters writers;
+  writers.code = [](uint32_t at) {
+    vmtest::ChunkBody b(at);
+    b.U32(0);
+    return b.bytes;
+  };
+  writers.variables = [](uint32_t at) {
+    vmtest::ChunkBody b(at);
+    b.U32(3), b.U32(0), b.U32(1);  // an instance count of 0 stands for 2
+    const uint32_t record = b.Pos();
+    for (int k = 0; k < 5; ++k) b.U32(0);
+    const uint32_t name = b.Text("hp");
+    const uint32_t fields[5] = {name, static_cast<uint32_t>(kVariKindInstance), 0, 0, 0};
+    std::memcpy(&b.bytes[record - at], fields, sizeof fields);
+    return b.bytes;
+  };
+  writers.functions = [](uint32_t at) {
+    vmtest::ChunkBody b(at);
+    b.U32(0), b.U32(0);
+    return b.bytes;
+  };
+  const std::string path = (folder.root / "vari.win").string();
+  const std::string written = programrun::WritePackageFile(game, path, writers);
+  ASSERT_TRUE(written.empty()) << written;
+  Run({"-game", path});
+  const std::string log = ReadFile(DebugLog());
+  ExpectInOrder(log, {"Code_Load()\n", "VARI_Load()\n", "got 3 global variables\n", "got 2 instance variables\n",
+                      "got 1 local variables\n", "ID_STRG\n", "Create Window\n"});
+  const size_t first = log.find("Code_Load()\n");
+  EXPECT_EQ(log.find("Code_Load()\n", first + 1), std::string::npos) << log;
+}
+
 }  // namespace

@@ -1534,7 +1534,7 @@ TEST_F(ResourceTextures, ThinRoutinesLogAndAnswerAsTheirTablesSay) {
   EXPECT_TRUE(Call("object_event_add", {N(0), N(kEventStep), N(0), S("x = 1;")}).IsUndefined());
   EXPECT_EQ(Object_Find(0)->GetEvent(kEventStep, 0), nullptr);
   EXPECT_EQ(Log(),
-            "unsupported function\nunsupported function\nunsupported function\nunsupported function\n"
+            "unsupported functionunsupported functionunsupported functionunsupported function"
             "timeline_moment_add :: deprecated function\nobject_event_add :: deprecated function\n");
 
   Sprite_Data(0)->bboxMode = 2;  // a manual box
