@@ -63,6 +63,28 @@ TEST_F(Motion, SpeedAndDirectionGiveComponentsRoundedOnce) {
   }
 }
 
+// Writing x alone is a move to (x, current y): with y a NaN the position
+// counts as changed even when x is not, and the box is flagged; y likewise.
+TEST_F(Motion, OneCoordinateWrittenWhileTheOtherIsNaNFlagsTheBox) {
+  inst->SetPosition(5, NAN);
+  inst->UpdateBoundingBox();
+  ASSERT_FALSE(inst->bboxDirty);
+  inst->SetX(5);
+  EXPECT_TRUE(inst->bboxDirty);
+
+  inst->SetPosition(NAN, 7);
+  inst->UpdateBoundingBox();
+  ASSERT_FALSE(inst->bboxDirty);
+  inst->SetY(7);
+  EXPECT_TRUE(inst->bboxDirty);
+
+  inst->SetPosition(5, 7);
+  inst->UpdateBoundingBox();
+  inst->SetX(5);
+  inst->SetY(7);
+  EXPECT_FALSE(inst->bboxDirty) << "an unchanged finite position leaves the box alone";
+}
+
 TEST_F(Motion, DirectionWraps) {
   for (auto [in, out] : {std::pair{-90.f, 270.f}, {720.f, 0.f}, {360.f, 0.f}, {-450.f, 270.f}, {45.f, 45.f}}) {
     inst->SetDirection(in);
