@@ -141,7 +141,8 @@ namespace {
 
 // The faults of a push.v's read: an instance that was not found (a read
 // through a target), a value never set, a failed read. Reports nothing for
-// a found value that is set.
+// a found value that is set. Only the first fault that applies is reported:
+// a report ends the run, so a later one would describe the same failed read.
 void ReportReadFault(VMContext* ctx, const VarRef& r, bool found, bool throughTarget, const RValue& result) {
   if (throughTarget && !found && !g_ArrayError.failed && g_Call.variableNotFound) {
     VM_Error(ctx, "Unable to find any instance for object index '%d' name '%s'", r.selector,

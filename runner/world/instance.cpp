@@ -377,9 +377,11 @@ void CInstance::AddMotion(float dir, float amount) {
 }
 
 void CInstance::ComputeHVSpeed() {
+  // The angle is rounded to single precision; its cosine and sine are not:
+  // each product is rounded once, when it is stored (unlike AddMotion).
   float a = static_cast<float>(static_cast<double>(direction) * kPi / 180.0);
-  hspeed = Snap(static_cast<float>(static_cast<double>(Num_CosF(a)) * speed));
-  vspeed = Snap(static_cast<float>(-static_cast<double>(Num_SinF(a)) * speed));
+  hspeed = Snap(static_cast<float>(std::cos(static_cast<double>(a)) * speed));
+  vspeed = Snap(static_cast<float>(-std::sin(static_cast<double>(a)) * speed));
   bboxDirty = 1;
   NoteMotion();
 }

@@ -3,6 +3,7 @@
 // variables (the slots its base keeps by its object's slot layout).
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -65,7 +66,8 @@ class CInstance : public VXObjectBase {
 
   // ---- motion and bounding box ----
   // The box is flagged for recomputation when a coordinate changes (a NaN
-  // always counts as a change); x or y alone compares only itself.
+  // always counts as a change). x or y alone is SetPosition with the other
+  // coordinate as it is, so a NaN there flags the box as well.
   void SetPosition(float nx, float ny) {
     if (!(x == nx) || !(y == ny)) {
       x = nx;
@@ -74,13 +76,13 @@ class CInstance : public VXObjectBase {
     }
   }
   void SetX(float nx) {
-    if (!(x == nx)) {
+    if (!(x == nx) || std::isnan(y)) {
       x = nx;
       bboxDirty = 1;
     }
   }
   void SetY(float ny) {
-    if (!(y == ny)) {
+    if (!(y == ny) || std::isnan(x)) {
       y = ny;
       bboxDirty = 1;
     }

@@ -515,6 +515,27 @@ TEST_F(Variables, BreakChecksAnArrayIndex) {
   EXPECT_EQ(RunReal(other), 3);
 }
 
+// The handler numbers of the push, pop and branch instructions and the
+// routines that stand at them; break (opcode byte 0xFF, handler 31) goes
+// through the popz routine.
+TEST(InstructionHandlers, PushPopAndBranchRoutinesStandAtTheirNumbers) {
+  const struct {
+    int handler;
+    VMHandler routine;
+    const char* name;
+  } table[] = {{0, DoPush, "DoPush"},
+               {1, DoPushLocal, "DoPushLocal"},
+               {2, DoPushGlobal, "DoPushGlobal"},
+               {3, DoPushBuiltin, "DoPushBuiltin"},
+               {4, DoPushImmediate, "DoPushImmediate"},
+               {5, DoPop, "DoPop"},
+               {22, DoBranch, "DoBranch"},
+               {23, DoBranchTrue, "DoBranchTrue"},
+               {24, DoBranchFalse, "DoBranchFalse"},
+               {31, DoPopNull, "DoPopNull"}};
+  for (const auto& row : table) EXPECT_EQ(VM_HandlerTable[row.handler], row.routine) << row.handler << " " << row.name;
+}
+
 TEST_F(Variables, BreakpointsStopAndRunTheCoveredInstruction) {
   Asm a;
   a.PushD(2).Conv(D, V).Ret(V);

@@ -43,6 +43,48 @@ TEST_F(Motion, PolarAndCartesianFormsFollowEachOther) {
   EXPECT_EQ(inst->vspeed, -5);
 }
 
+// The angle is rounded to single precision, but its cosine and sine are
+// not: each component is the double product rounded once. Rounding the
+// cosine or sine first gives a neighbouring single in these cases.
+TEST_F(Motion, SpeedAndDirectionGiveComponentsRoundedOnce) {
+  struct Case {
+    float direction, speed, hspeed, vspeed;
+  } cases[] = {
+      {1, 0.7f, 0.6998933553695679f, -0.01221668440848589f},
+      {1, 0.3f, 0.2999543249607086f, -0.005235722288489342f},
+      {37, 2.5f, 1.9965887069702148f, -1.504537582397461f},
+  };
+  for (const Case& c : cases) {
+    inst->SetSpeed(0);
+    inst->SetDirection(c.direction);
+    inst->SetSpeed(c.speed);
+    EXPECT_EQ(inst->hspeed, c.hspeed) << c.direction << " at " << c.speed;
+    EXPECT_EQ(inst->vspeed, c.vspeed) << c.direction << " at " << c.speed;
+  }
+}
+
+// Writing x alone is a move to (x, current y): with y a NaN the position
+// counts as changed even when x is not, and the box is flagged; y likewise.
+TEST_F(Motion, OneCoordinateWrittenWhileTheOtherIsNaNFlagsTheBox) {
+  inst->SetPosition(5, NAN);
+  inst->UpdateBoundingBox();
+  ASSERT_FALSE(inst->bboxDirty);
+  inst->SetX(5);
+  EXPECT_TRUE(inst->bboxDirty);
+
+  inst->SetPosition(NAN, 7);
+  inst->UpdateBoundingBox();
+  ASSERT_FALSE(inst->bboxDirty);
+  inst->SetY(7);
+  EXPECT_TRUE(inst->bboxDirty);
+
+  inst->SetPosition(5, 7);
+  inst->UpdateBoundingBox();
+  inst->SetX(5);
+  inst->SetY(7);
+  EXPECT_FALSE(inst->bboxDirty) << "an unchanged finite position leaves the box alone";
+}
+
 TEST_F(Motion, DirectionWraps) {
   for (auto [in, out] : {std::pair{-90.f, 270.f}, {720.f, 0.f}, {360.f, 0.f}, {-450.f, 270.f}, {45.f, 45.f}}) {
     inst->SetDirection(in);
