@@ -6,7 +6,9 @@
 
 #include <AL/al.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -34,6 +36,19 @@
 namespace audiotest {
 
 using ::CaptureConsole;
+
+// Waits for work of another thread (a streaming worker, a group's loader)
+// until `done` holds, for as long as a loaded machine takes it, up to a
+// minute; whether it holds.
+template <typename Done>
+bool WaitForThread(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    usleep(2000);
+  }
+  return true;
+}
 
 inline void PutU16(std::vector<uint8_t>& v, uint16_t x) {
   v.push_back(static_cast<uint8_t>(x));

@@ -178,7 +178,7 @@ class GroupTest : public AudioTest {
   // then, though the main thread sees it only at its next tick).
   static void WaitForLoader(int32_t g) {
     const AudioGroup& group = *Audio_Engine().groups[static_cast<size_t>(g)];
-    for (int i = 0; i < 1000 && (!group.loader || group.loader->Running()); ++i) usleep(2000);
+    WaitForThread([&] { return group.loader && !group.loader->Running(); });
   }
   std::filesystem::path folder;
   std::vector<SoundDef> sounds;
@@ -250,7 +250,7 @@ TEST_F(GroupTest, ProgressIsTheWholePercentOfTheSoundsPrepared) {
     {
       const std::lock_guard<std::mutex> hold(AudioDevice_AlutLock());
       ASSERT_TRUE(AudioGroup_LoadGroup(1));
-      for (int i = 0; i < 1000 && (seen = AudioGroup_LoadProgress(1)) < c.before; ++i) usleep(2000);
+      WaitForThread([&] { return (seen = AudioGroup_LoadProgress(1)) >= c.before; });
       usleep(20000);  // the loader waits for the lock: the progress stays
       EXPECT_EQ(AudioGroup_LoadProgress(1), c.before) << c.kinds[1];
     }
@@ -338,10 +338,10 @@ TEST_F(GroupTest, MalformedGroupFilesAreRefused) {
   std::ofstream(folder / "audiogroup1.dat", std::ios::binary)
       .write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
   ASSERT_TRUE(AudioGroup_LoadGroup(1));
-  for (int i = 0; i < 500 && !AudioGroup_IsLoaded(1); ++i) {
-    usleep(2000);
+  WaitForThread([] {
     Audio_Tick();
-  }
+    return AudioGroup_IsLoaded(1);
+  });
   EXPECT_TRUE(AudioGroup_IsLoaded(1));
   for (int32_t id = 1; id <= 3; ++id) EXPECT_EQ(Audio_GetSound(id)->data, nullptr) << id;
 }

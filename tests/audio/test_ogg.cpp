@@ -566,7 +566,7 @@ TEST_F(OggTest, SeekOnAPausedVoiceStaysPausedAtTheNewPosition) {
   // The seek is done when the source is paused again at the new place (in
   // between it is stopped and refilled).
   auto seeked = [&] { return Audio_IsPaused(v) && std::abs(Audio_GetTrackPos(v) - 0.5) < 1e-6; };
-  for (int i = 0; i < 1000 && !seeked(); ++i) usleep(2000);
+  WaitForThread(seeked);
   EXPECT_TRUE(Audio_IsPaused(v));
   EXPECT_NEAR(Audio_GetTrackPos(v), 0.5, 1e-6);
   EXPECT_EQ(ch->chunksPlayed.load(), 0);
@@ -631,7 +631,7 @@ TEST_F(OggTest, ShutdownDropsTheErrorsTheWorkerLeft) {
   ASSERT_TRUE(m.Init(0, 4, 1, {0}, [](const char*) { return 0; }));
   m.Play(0, sound, false, 0.0f);
   // The worker has taken the command once the channel stops playing.
-  for (int i = 0; i < 500 && m.IsPlaying(0); ++i) usleep(2000);
+  WaitForThread([&] { return !m.IsPlaying(0); });
   ASSERT_FALSE(m.IsPlaying(0));
   console.text.clear();
   m.Shutdown();
