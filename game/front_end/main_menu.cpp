@@ -115,9 +115,24 @@ void DrawBackdrop() {
   Self(v::spacing) = 60;
 }
 
+// The page's title is a half-transparent white, which on the lighter blue of
+// the front end's sky reads too faintly: there it stands on a small night
+// plate (the taunt page's navy in its gold edge), padded round its letters,
+// on which it reads clearly whatever lies behind. In a match the overlay's
+// dark veil behind it does the same, and the return page's card hangs just
+// below its letters, so it has no plate there.
+void DrawTitlePlate(double left, double top, double width, double height) {
+  constexpr double kPadX = 18, kPadY = 4;
+  ui::DrawNightFrame(left - kPadX, top - kPadY, left + width + kPadX, top + height + kPadY);
+}
+
 void DrawTitle() {
   Call(bi::draw_set_font, font::fnt_end_of_match);
   double width = Call(bi::string_width, Self(v::menu_text)).Real();
+  if (!InMatch() && width > 0) {
+    DrawTitlePlate(Self(v::center_x).Real() - width * 0.5, Self(v::orig_y).Real() - 60, width,
+                   ui::TextHeight(Self(v::menu_text)));
+  }
   Call(bi::draw_text_colour, Self(v::center_x).Real() - width * 0.5, Self(v::orig_y).Real() - 60, Self(v::menu_text),
        kWhite, kWhite, kWhite, kWhite, 0.5);
 }

@@ -62,14 +62,18 @@ void BoxRoundedBelow(double x1, double y1, double x2, double y2, double r) {
   Call(bi::draw_circle, x2 - r, y2 - r, r, 0);
 }
 
+// A filled rectangle covers its right column as well, so the extension's
+// right side stands one pixel further in than its left to meet the art's
+// edge, which lies as far inside the art on either side.
 void DrawBoxWithFooter(double x, double y, double width, double height) {
   const double top = y + height - kFooterAbove, bottom = y + height + kFooterBelow;
+  const double left = x + 0.5, right = x + width - 1.5;
   Call(bi::draw_background, bg::bg_menu_box, x, y);
   Call(bi::draw_set_alpha, 1);
   Call(bi::draw_set_colour, kFrameGold);
-  BoxRoundedBelow(x + 0.5, top, x + width - 0.5, bottom, kCorner);
+  BoxRoundedBelow(left, top, right, bottom, kCorner);
   Call(bi::draw_set_colour, kFrameRed);
-  BoxRoundedBelow(x + 0.5 + kEdge, top, x + width - 0.5 - kEdge, bottom - kEdge, kCorner - kEdge);
+  BoxRoundedBelow(left + kEdge, top, right - kEdge, bottom - kEdge, kCorner - kEdge);
 }
 
 struct Panel {

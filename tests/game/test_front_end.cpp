@@ -533,18 +533,56 @@ TEST_F(FrontEnd, TeamPageFramesTheChosenRow) {
     const double rowTop = team == 0 ? greenTop : redTop, rowHeight = redTop - greenTop;
     // The frame's rectangles: outlines (last argument 1) drawn after the
     // names (the card and its edge lie under them), each holding the chosen
-    // row and none reaching into the other.
+    // row and none reaching into the other. The page's title, drawn last,
+    // stands on a plate of its own, which is left out.
+    double titleX = -1, titleY = -1;
+    for (const DrawCall& c : Calls("draw_text_colour")) {
+      if (c.Text(2) == "team") titleX = c.Num(0), titleY = c.Num(1);
+    }
+    ASSERT_GE(titleY, 0);
+    auto holdsTheTitle = [&](const DrawCall& c) {
+      return c.Num(0) <= titleX && titleX <= c.Num(2) && c.Num(1) <= titleY && titleY <= c.Num(3);
+    };
     int frames = 0;
     bool namesDrawn = false;
     for (const DrawCall& c : Recorded()) {
       if (c.name == "draw_text" && c.Text(2) == "RED") namesDrawn = true;
-      if (!namesDrawn || c.name != "draw_rectangle" || c.Num(4) != 1) continue;
+      if (!namesDrawn || c.name != "draw_rectangle" || c.Num(4) != 1 || holdsTheTitle(c)) continue;
       ++frames;
       EXPECT_GE(c.Num(1), rowTop) << team;
       EXPECT_LE(c.Num(3), rowTop + rowHeight) << team;
       EXPECT_LT(c.Num(0), Builtin(bv::view_xview).Real() + 510 - 125 / 2.0) << team;
     }
     EXPECT_EQ(frames, 2) << team;
+  }
+}
+
+// A page's title is drawn half transparent: in the front end it stands on a
+// filled plate, drawn before it, that holds the whole of its letters.
+TEST_F(FrontEnd, TheTitleStandsOnAPlate) {
+  OpenMenu();
+  for (double page : {0.0, 6.0, 2.6}) {
+    Target(obj::obj_main_menu, v::menu_on) = page;
+    Step();
+    const std::string text = Field(obj::obj_main_menu, v::menu_text).Text();
+    int titleAt = -1;
+    const std::vector<DrawCall>& calls = Recorded();
+    for (size_t i = 0; i < calls.size(); ++i) {
+      if (calls[i].name == "draw_text_colour" && calls[i].Text(2) == text) titleAt = static_cast<int>(i);
+    }
+    ASSERT_GE(titleAt, 0) << page;
+    const DrawCall& title = calls[titleAt];
+    EXPECT_NEAR(title.Num(7), 0.5, 1e-9) << page;
+    const double left = title.Num(0), top = title.Num(1), right = left + Width(font::fnt_end_of_match, text);
+    const double bottom = top + Call(bi::string_height, text).Real();  // in the font Width set
+    bool plate = false;
+    for (int i = 0; i < titleAt; ++i) {
+      const DrawCall& c = calls[i];
+      if (c.name == "draw_rectangle" && c.Num(4) == 0 && c.Num(0) < left && c.Num(2) > right && c.Num(1) < top &&
+          c.Num(3) > bottom)
+        plate = true;
+    }
+    EXPECT_TRUE(plate) << page;
   }
 }
 
