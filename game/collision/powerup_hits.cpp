@@ -41,7 +41,7 @@ void ClaimParachute(const Value& collector, const Value& collectorInstance) {
   // star is on its way before it arrives.
   Target(star, v::spawn_id) = Self(v::spawn_id);
   Target(star, v::drop_x) = x;
-  if (Setting("VELMORANT_LOG_DROPS", "").Text() == "1") {
+  if (DropsFollowed()) {
     Call(bi::show_debug_message,
          Value("supply parachute ") + Call(bi::string, Self(v::spawn_id)) + " shot by " + Call(bi::string, collector));
   }

@@ -12,4 +12,8 @@ inline Value Setting(const char* name, const char* fallback) {
   return value.Text().empty() ? Value(fallback) : value;
 }
 
+// Whether the supply drops are followed in the output (VELMORANT_LOG_DROPS=1),
+// as the tests that follow drops ask.
+inline bool DropsFollowed() { return Setting("VELMORANT_LOG_DROPS", "").Text() == "1"; }
+
 }  // namespace game

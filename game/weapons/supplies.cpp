@@ -80,7 +80,7 @@ void LeaveStar(const Value& claimer, double x, double y) {
 // A drop ends every few seconds of a match: its line is written only when
 // asked for (VELMORANT_LOG_DROPS=1), as the tests that follow drops do.
 void LogDropEnd(const Value& spawnId, double releasedAt, const Value& item, const Value& how) {
-  if (Setting("VELMORANT_LOG_DROPS", "").Text() != "1") return;
+  if (!DropsFollowed()) return;
   Call(bi::show_debug_message, Value("Supply drop ") + Call(bi::string, spawnId) + " released at x " +
                                    Call(bi::string, std::floor(releasedAt)) + " carrying item " +
                                    Call(bi::string, item) + " " + how);
