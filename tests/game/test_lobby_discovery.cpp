@@ -9,6 +9,7 @@
 #include "game/lobby/scripts.h"
 #include "game/net_core/scripts.h"
 #include "lobby_fixture.h"
+#include "runner/net/socket_table.h"
 #include "runner/world/object.h"
 
 namespace gametest {
@@ -41,6 +42,12 @@ class Discovery : public NetTest {
     PerformEventOnInstance(i, i, kEventOther, 68);
     Async_SetLoad(-1);
   }
+  // Whether the id still names a socket. Asked of the table, not of the
+  // port: once freed, the port may be taken at once by a test running beside.
+  static bool SocketOpen(const Value& socket) {
+    const SocketSlot* slot = Socket_Slot(socket.Int());
+    return slot != nullptr && slot->inUse;
+  }
   static Bytes Token(char first, const std::string& token) {
     Bytes b{static_cast<uint8_t>(first)};
     for (char c : token) b.push_back(static_cast<uint8_t>(c));
@@ -71,7 +78,6 @@ TEST_F(Discovery, OnlyItsOwnEchoGivesTheLocalAddress) {
   Global(g::local_ip) = "fetching..";
   CInstance* search = Make(obj::obj_fetch_local_ip);
   const Value socket = Of(search, v::udp_sock).Get();
-  const int port = Of(search, v::find_port).Get().Int();
   const std::string token = Of(search, v::local_id).Get().Text();
   Datagram(search, socket, "192.168.1.9", Token(3, "someoneelse"));
   Datagram(search, socket, "192.168.1.9", Token(4, token));
@@ -84,14 +90,15 @@ TEST_F(Discovery, OnlyItsOwnEchoGivesTheLocalAddress) {
   EXPECT_EQ(Global(g::local_ip).Get(), "192.168.1.9");
   EXPECT_EQ(ConsoleLines(), (std::vector<std::string>{"Got local area network IP 192.168.1.9"}));
   EXPECT_FALSE(Alive(obj::obj_fetch_local_ip));
-  EXPECT_TRUE(UdpSink(static_cast<uint16_t>(port)).bound());  // the socket went with it
+  EXPECT_FALSE(SocketOpen(socket));  // the socket went with it
 }
 
 TEST_F(Discovery, LocalSearchFallsBackToLoopbackAndClosesItsSocket) {
   Global(g::client_port) = 27920;
   Global(g::local_ip) = "";
   CInstance* search = Make(obj::obj_fetch_local_ip);
-  const int port = Of(search, v::find_port).Get().Int();
+  const Value socket = Of(search, v::udp_sock).Get();
+  ASSERT_TRUE(SocketOpen(socket));
   Step(search);
   ClockMs() += 5001;
   Step(search);
@@ -99,7 +106,7 @@ TEST_F(Discovery, LocalSearchFallsBackToLoopbackAndClosesItsSocket) {
   EXPECT_EQ(ConsoleLines(),
             (std::vector<std::string>{"Can't find unique IP address on LAN", "Using loopback address 127.0.0.1"}));
   EXPECT_FALSE(Alive(obj::obj_fetch_local_ip));
-  EXPECT_TRUE(UdpSink(static_cast<uint16_t>(port)).bound());
+  EXPECT_FALSE(SocketOpen(socket));
 }
 
 TEST_F(Discovery, LocalSearchWithAnAddressAlreadySetEndsAfterOneStep) {
