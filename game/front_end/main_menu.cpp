@@ -149,7 +149,9 @@ void DrawFrontEndExtras() {
     if (IsSet(Button_Pulsate_Execute({i, 770 + 60 * i, 531, Self(v::false_flag)})))
       Call(bi::url_open, front_end::Setting(kSocial[i - 1], front_end::kDefaultSiteWww));
   }
-  // Pale gold: readable on the night sky of the menu's backdrop.
+  // Pale gold: readable on the night sky of the menu's backdrop. Red, the
+  // line's first colour, reads too faintly there, and even on a black plate
+  // its thin strokes fall to 4:1 once the full screen scales the picture up.
   constexpr double kVersionColour = 0x80D8FF;  // RGB (255, 216, 128)
   Call(bi::draw_set_colour, kVersionColour);
   Call(bi::draw_set_font, font::fnt_description_med);
