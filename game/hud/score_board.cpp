@@ -116,7 +116,7 @@ void RebuildRows() {
   // The order the rows now stand in, top down, by computer number: what the
   // board shows changes only here.
   std::string order = "score board rows:";
-  for (int32_t i = 0; i < players; ++i) order += " " + RuleNumber(Cell(Self(v::sb_grid), kComputer, i));
+  for (int32_t i = 0; i < players; ++i) order.append(" ").append(RuleNumber(Cell(Self(v::sb_grid), kComputer, i)));
   RuleLog(order);
 }
 

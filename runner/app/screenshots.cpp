@@ -143,7 +143,7 @@ std::string TextList(const std::vector<platform::gfx::TextBox>& boxes) {
     const DrawnText& t = drawn[static_cast<size_t>(b.text)];
     std::string colours = HexColour(t.colours[0]);
     if (t.colours[1] != t.colours[0] || t.colours[2] != t.colours[0] || t.colours[3] != t.colours[0])
-      for (int k = 1; k < 4; ++k) colours += "," + HexColour(t.colours[k]);
+      for (int k = 1; k < 4; ++k) colours.append(",").append(HexColour(t.colours[k]));
     char numbers[160];
     std::snprintf(numbers, sizeof numbers, "%d\t%d\t%d\t%d\t%s\t%.3f\t", b.left, b.top, b.right - b.left,
                   b.bottom - b.top, colours.c_str(), static_cast<double>(t.alpha));

@@ -654,7 +654,7 @@ std::string NumberToString(double d) {
   std::string out;
   if (n < -5 || n > k + 20) {
     out = digits.substr(0, 1);
-    if (k > 1) out += "." + digits.substr(1);
+    if (k > 1) out.append(".").append(digits, 1);
     out += (n - 1 >= 0 ? "e+" : "e-") + std::to_string(std::abs(n - 1));
   } else if (n <= 0) {
     out = "0." + std::string(static_cast<size_t>(-n), '0') + digits;
