@@ -8,6 +8,7 @@
 #include "runner/gfx/device.h"
 #include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/settings.h"
+#include "runner/gfx/texture.h"
 #include "runner/gfx/view.h"
 
 namespace pg = platform::gfx;
@@ -209,7 +210,7 @@ void GR_RenderState_ReapplyAll() {
   GR_3D_SetFog(g_GfxProcess.settings.fogOn, g_GfxProcess.settings.fogGivenColour,
                static_cast<int16_t>(static_cast<int32_t>(g_GfxProcess.settings.fogStart)),
                static_cast<int16_t>(static_cast<int32_t>(g_GfxProcess.settings.fogEnd)));
-  GR_BindStage(0, nullptr);
+  GR_TextureRecord_SetStage(0, nullptr);
   GR_Texture_SetInterpolation(g_GfxGame.interpolateDefault);
   GraphicsFlush();
   GR_TextureStage_SetModulate(true);
