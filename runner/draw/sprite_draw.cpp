@@ -60,8 +60,9 @@ void SpriteDraw(const CSprite* s, int32_t frame, float x, float y, float xs, flo
   if (!s) return;
   frame = s->ReduceFrame(frame);
   if (frame < 0) return;
-  const float r = std::max(std::fabs(static_cast<float>(s->cullRadius * static_cast<double>(xs))),
-                           std::fabs(static_cast<float>(s->cullRadius * static_cast<double>(ys))));
+  // The scaled radius is a float product of the radius taken as a float.
+  const float radius = static_cast<float>(s->cullRadius);
+  const float r = std::max(std::fabs(radius * xs), std::fabs(radius * ys));
   if (!g_GfxProcess.view.mode3D && !g_GfxProcess.view.spriteCullingBypass && s->kind != kSpriteSkeleton &&
       !InView(x, y, r, r))
     return;

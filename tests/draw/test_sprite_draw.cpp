@@ -113,6 +113,29 @@ TEST_F(DrawSprites, CullingBoundary) {
   EXPECT_EQ(g_quads.size(), 1u);
 }
 
+// The scaled radius of the extended draw is a float product: a radius past
+// float precision is first taken as a float (16777217 as 16777216), so at
+// scale 3 it reaches 50331648, not the 50331652 a wider product rounds to.
+TEST_F(DrawSprites, ScaledCullRadiusIsAFloatProduct) {
+  auto* big = new CSprite();
+  big->name = "spr_big";
+  big->frameCount = 1;
+  big->entries = {pages.data()};
+  big->cullRadius = 16777217;
+  Sprite_Set(1, big);
+  GR_D3D_UpdateViewBounds();
+  ASSERT_EQ(g_GfxProcess.view.cullLeft, 0);
+  const struct {
+    float x;
+    bool drawn;
+  } cases[] = {{-50331648.0f, true}, {-50331652.0f, false}};
+  for (auto c : cases) {
+    g_quads.clear();
+    SpriteDraw(big, 0, c.x, 100, 3, 1, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(g_quads.size(), c.drawn ? 1u : 0u) << c.x;
+  }
+}
+
 // The general form culls with one radius per axis, each scaled by its own
 // scale, and not at all while a surface is the target.
 TEST_F(DrawSprites, GeneralFormCullsEachAxisByItsOwnScale) {
