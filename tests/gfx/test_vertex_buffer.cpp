@@ -308,6 +308,13 @@ TEST_F(VertexBuffers, ReleaseModeWritesStraightInCallOrder) {
   CallResult uv("vertex_texcoord", {N(vb), N(0.5), N(1)});
   CallResult ignored("vertex_position", {N(vb + 9), N(1), N(2)});  // no such buffer: nothing happens
   CallResult end("vertex_end", {N(vb)});
+  // A format without elements: the values are stored, but no write ever
+  // completes a vertex.
+  const int32_t empty = MakeFormat({});
+  const int32_t bare = NewBuffer();
+  CallResult beginBare("vertex_begin", {N(bare), N(empty)});
+  for (int i = 0; i < 3; ++i) CallResult f1("vertex_float1", {N(bare), N(i)});
+  CallResult endBare("vertex_end", {N(bare)});
   InitVertexWriterFunctions(true);
   const VertexBuffer* b = VertexBuffer_Get(vb);
   EXPECT_EQ(b->vertexCount, 1u);
@@ -315,7 +322,10 @@ TEST_F(VertexBuffers, ReleaseModeWritesStraightInCallOrder) {
   uint32_t word;
   std::memcpy(&word, b->data.data() + 12, 4);
   EXPECT_EQ(word, 0x80402010u);
-  EXPECT_TRUE(g_raised.empty());
+  CallResult bareCount("vertex_get_number", {N(bare)});
+  EXPECT_EQ(bareCount.Real(), 0);
+  EXPECT_EQ(VertexBuffer_Get(bare)->writePosition, 12u);
+  EXPECT_TRUE(g_raised.empty()) << LastRaised();
 }
 
 // Release-mode writes in another order than the format's can count more
