@@ -174,7 +174,9 @@ void StraightWrite(RValue* result, int argc, const RValue* args, const WriterSpe
     return;
   std::memcpy(b->data.data() + b->writePosition, v.bytes, v.size);
   b->writePosition += v.size;
-  if (++b->elementIndex >= b->elementCount) {
+  // A vertex is counted when its last element is written; a format without
+  // elements never completes one.
+  if (++b->elementIndex == b->elementCount) {
     b->elementIndex = 0;
     ++b->vertexCount;
   }

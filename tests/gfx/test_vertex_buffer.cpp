@@ -286,6 +286,61 @@ TEST_F(VertexBuffers, CopiesFromABinaryBufferDrawOnlyWholeVertices) {
   EXPECT_EQ(LastRaised(), "vertex_create_buffer_from_buffer: specified vertex format doesn't exist");
 }
 
+// The _ext copy takes its bytes by the binary buffers' copy rule: a wrap
+// buffer wraps the offset and the copy around its end, any other clamps the
+// offset into the buffer and stops at its end (the rest stays zero).
+TEST_F(VertexBuffers, ExtCopiesFollowTheBinaryBuffersCopyRule) {
+  struct Case {
+    int type;
+    double offset;
+    uint8_t first, last;  // bytes 0 and 23 of the one vertex
+    int copied;           // bytes before the zero fill
+  } cases[] = {
+      {BUFFER_FIXED, 90, 90, 0, 10}, {BUFFER_FIXED, -5, 0, 23, 24}, {BUFFER_FIXED, 130, 99, 0, 1},
+      {BUFFER_WRAP, 90, 90, 13, 24}, {BUFFER_WRAP, -5, 95, 18, 24}, {BUFFER_WRAP, 250, 50, 73, 24},
+  };
+  for (const Case& c : cases) {
+    const int32_t binary = Buffer_Create(100, c.type, 1);
+    for (int i = 0; i < 100; ++i) Buffer_Lookup(binary)->GetData()[i] = static_cast<uint8_t>(i);
+    CallResult ext("vertex_create_buffer_from_buffer_ext", {N(binary), N(format), N(c.offset), N(1)});
+    const VertexBuffer* e = VertexBuffer_Get(static_cast<int32_t>(ext.Real()));
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->data.size(), 24u);
+    EXPECT_EQ(e->data[0], c.first) << c.type << " " << c.offset;
+    EXPECT_EQ(e->data[23], c.last) << c.type << " " << c.offset;
+    if (c.copied < 24) {
+      EXPECT_EQ(e->data[static_cast<size_t>(c.copied)], 0) << c.type << " " << c.offset;
+    }
+    EXPECT_EQ(e->writePosition, 24u);
+  }
+
+  const int32_t binary = Buffer_Create(8, BUFFER_FIXED, 1);
+  const struct {
+    const char* name;
+    std::vector<RValue> args;
+    const char* error;
+  } refused[] = {
+      {"vertex_create_buffer_from_buffer",
+       {N(binary), S("f")},
+       "vertex_create_buffer_from_buffer: Illegal argument type"},
+      {"vertex_create_buffer_from_buffer_ext",
+       {N(binary), N(format), N(0), S("1")},
+       "vertex_create_buffer_from_buffer_ext: Illegal argument type"},
+      {"vertex_create_buffer_from_buffer_ext",
+       {N(binary + 7), N(format), N(0), N(1)},
+       "vertex_create_buffer_from_buffer_ext: specified buffer doesn't exists"},
+      {"vertex_create_buffer_from_buffer_ext",
+       {N(binary), N(format + 7), N(0), N(1)},
+       "vertex_create_buffer_from_buffer_ext: specified vertex format doesn't exist"},
+  };
+  for (const auto& c : refused) {
+    g_raised.clear();
+    CallResult call(c.name, c.args);
+    EXPECT_EQ(call.Real(), -1) << c.error;
+    EXPECT_EQ(LastRaised(), c.error);
+  }
+}
+
 TEST_F(VertexBuffers, ABufferWhoseFormatWasDeletedIsRefusedNotDrawnFromFreedMemory) {
   const int32_t vb = NewBuffer();
   Fill(vb, 3);
@@ -308,6 +363,13 @@ TEST_F(VertexBuffers, ReleaseModeWritesStraightInCallOrder) {
   CallResult uv("vertex_texcoord", {N(vb), N(0.5), N(1)});
   CallResult ignored("vertex_position", {N(vb + 9), N(1), N(2)});  // no such buffer: nothing happens
   CallResult end("vertex_end", {N(vb)});
+  // A format without elements: the values are stored, but no write ever
+  // completes a vertex.
+  const int32_t empty = MakeFormat({});
+  const int32_t bare = NewBuffer();
+  CallResult beginBare("vertex_begin", {N(bare), N(empty)});
+  for (int i = 0; i < 3; ++i) CallResult f1("vertex_float1", {N(bare), N(i)});
+  CallResult endBare("vertex_end", {N(bare)});
   InitVertexWriterFunctions(true);
   const VertexBuffer* b = VertexBuffer_Get(vb);
   EXPECT_EQ(b->vertexCount, 1u);
@@ -315,7 +377,10 @@ TEST_F(VertexBuffers, ReleaseModeWritesStraightInCallOrder) {
   uint32_t word;
   std::memcpy(&word, b->data.data() + 12, 4);
   EXPECT_EQ(word, 0x80402010u);
-  EXPECT_TRUE(g_raised.empty());
+  CallResult bareCount("vertex_get_number", {N(bare)});
+  EXPECT_EQ(bareCount.Real(), 0);
+  EXPECT_EQ(VertexBuffer_Get(bare)->writePosition, 12u);
+  EXPECT_TRUE(g_raised.empty()) << LastRaised();
 }
 
 // Release-mode writes in another order than the format's can count more
