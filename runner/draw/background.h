@@ -50,8 +50,9 @@ class CBackground {
   // Picks the decoder by the data's first bytes (JPEG, GIF, PNG).
   bool LoadFromData(const char* fileName, const uint8_t* data, uint32_t size, bool transparent, bool smooth,
                     bool preload, bool raw);
-  // From the save area, else the game's folder; always 1 (a missing or
-  // undecodable file leaves the background without a texture).
+  // From the save area, else the game's folder: 1 when the file made the
+  // background; 0 when it is missing (the background is left as it was) or
+  // decodes to no image (the background is left without a texture).
   int32_t LoadFromFile(const char* fileName, bool transparent, bool smooth, bool preload, bool raw);
 
   // Each returns false when nothing could be drawn (no entry and no texture,
