@@ -301,7 +301,12 @@ void GR_Window_HandleEvent(const pg::WindowEvent& e) {
 
 bool GR_Window_PumpEvents() {
   pg::WindowEvent e;
-  while (g_GfxProcess.windowState.main && pg::PollWindowEvent(&e)) GR_Window_HandleEvent(e);
+  while (g_GfxProcess.windowState.main && pg::PollWindowEvent(&e)) {
+    GR_Window_HandleEvent(e);
+    // A quit ends the pump: the game is ending, and what was queued after
+    // the quit stays in the queue instead of reaching its input.
+    if (e.kind == pg::WindowEventKind::Close) break;
+  }
   return !g_GfxProcess.windowClosed;
 }
 

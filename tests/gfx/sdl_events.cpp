@@ -6,6 +6,9 @@
 #include <cstdlib>
 
 #include "platform/gfx/window.h"
+#include "runner/gfx/gfx_lifetime.h"
+#include "runner/gfx/window.h"
+#include "runner/input/io.h"
 
 namespace pg = platform::gfx;
 
@@ -60,6 +63,34 @@ TEST_F(SdlEvents, AKeyCarriesTheModifiersHeldWhenItHappened) {
   }
   pg::WindowEvent none;
   EXPECT_FALSE(pg::PollWindowEvent(&none));
+}
+
+// A quit ends the pump that reads it: what was queued after it stays in the
+// queue, unread by the game that is ending. The dummy driver makes no GL
+// windows, so a stand-in handle marks the window as open; none of these
+// events touches it.
+TEST_F(SdlEvents, AQuitEndsThePumpAndLeavesLaterEventsQueued) {
+  IO_Reset();
+  IO_Init({});
+  IO_Update();
+  int standIn = 0;
+  g_GfxProcess.windowState.main = reinterpret_cast<pg::Window*>(&standIn);
+  g_GfxProcess.windowClosed = false;
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&quit), 1) << SDL_GetError();
+  Push(SDL_KEYDOWN, SDL_SCANCODE_A, KMOD_NONE);
+
+  EXPECT_FALSE(GR_Window_PumpEvents()) << "the quit closes the window";
+  SDL_PumpEvents();
+  EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN), 1)
+      << "the key after the quit is unread";
+  IO_Update();
+  EXPECT_FALSE(IO_KeyDown('A'));
+
+  g_GfxProcess.windowState.main = nullptr;
+  g_GfxProcess.windowClosed = false;
+  IO_Reset();
 }
 
 }  // namespace

@@ -48,6 +48,43 @@ TEST(CommandLineTokens, SplitsOnControlBytesAndHonoursQuotes) {
   for (const Case& c : cases) EXPECT_EQ(CommandLine_Tokenize(c.line), c.tokens) << "line: " << c.line;
 }
 
+// Every option the runner reads and the number of tokens it takes as its
+// arguments, in the order they are matched. An option that took one token
+// too many would swallow the next option; one too few would leave its
+// argument to be read as an option.
+TEST_F(CommandLineTest, EachOptionTakesItsArguments) {
+  struct Option {
+    const char* token;
+    int arguments;
+  };
+  const Option options[] = {
+      {"-debug", 0},        {"-trace", 0},        {"-ext", 0},
+      {"-noerrors", 0},     {"-oldexec", 0},      {"-noaudio", 0},
+      {"-inawindow", 0},    {"-game", 1},         {"-exit", 1},
+      {"-dir", 1},          {"-record", 1},       {"-steam", 0},
+      {"-software", 0},     {"-intel", 0},        {"-audiodebug", 0},
+      {"-networkdebug", 0}, {"-vanillaGFX", 0},   {"-playback", 1},
+      {"-output", 1},       {"-debugoutput", 1},  {"-headless", 0},
+      {"-profiledump", 2},  {"kwplayer://x/", 0}, {"-sleepmargin", 1},
+      {"-multivb", 0},      {"-novb", 0},         {"-compresstextures", 0},
+      {"-manualvsync", 0},
+  };
+  for (const Option& option : options) {
+    // -inawindow after k filler tokens is read as an option once k covers
+    // the arguments, and swallowed as an argument before.
+    for (int k = 0; k <= option.arguments; ++k) {
+      g_Options = RunnerOptions{};
+      Tokens tokens{"prog", option.token};
+      for (int i = 0; i < k; ++i) tokens.emplace_back("7");
+      tokens.emplace_back("-inawindow");
+      CommandLine_Parse(tokens);
+      EXPECT_EQ(g_Options.forceWindow, k == option.arguments || std::string(option.token) == "-inawindow")
+          << option.token << " followed by " << k << " tokens";
+      EXPECT_EQ(CommandLine_ParameterCount(), static_cast<int>(tokens.size()));
+    }
+  }
+}
+
 TEST_F(CommandLineTest, OptionsTable) {
   CommandLine_Parse({"prog", "-noerrors", "-oldexec", "-noaudio", "-inawindow", "-trace", "-ext", "-steam", "-software",
                      "-intel", "-audiodebug", "-networkdebug", "-vanillaGFX", "-compresstextures", "-manualvsync",
