@@ -268,6 +268,16 @@ TEST_F(ParticleTest, NegativeSpawnNumbersAreAChance) {
   const int32_t children = ParticleSystem_ParticleCount(s) - 1;
   EXPECT_GT(children, 60);
   EXPECT_LT(children, 140);
+
+  // At death the same chance: 400 particles that die at once leave about 100.
+  const int32_t d = ParticleSystem_Create(), brief = TypeWithLife(1);
+  ParticleType_Death(brief, -4, child);
+  ParticleSystem_CreateParticles(d, 0, 0, brief, 400);
+  ParticleSystem_Update(d);
+  const int32_t left = ParticleSystem_ParticleCount(d);
+  for (int32_t k = 0; k < left; ++k) EXPECT_EQ(At(d, static_cast<size_t>(k)).type, child);
+  EXPECT_GT(left, 60);
+  EXPECT_LT(left, 140);
 }
 
 TEST_F(ParticleTest, ParticlesOfADestroyedTypeAgeButDoNotMove) {
@@ -473,6 +483,13 @@ TEST_F(ParticleTest, DrawOrderAndBlendingPerParticle) {
     EXPECT_EQ(draws[1 - glowDraw].renderStates[pg::RS_DESTBLEND], static_cast<uint32_t>(pg::BLEND_INVSRCALPHA));
     EXPECT_FLOAT_EQ(drawtest::Vertices<VertexColourTex>(draws[glowDraw])[0].x, 68);
   }
+  // Drawing ends in normal blending, even when the game drew additively
+  // before and the last particle drawn is additive.
+  ParticleSystem_DrawOrder(s, false);
+  GR_Blend_SetMode(1);
+  ParticleSystem_Draw(s);
+  EXPECT_EQ(g_GfxProcess.renderStates.GetRenderState(ERS_DESTBLEND), static_cast<uint32_t>(pg::BLEND_INVSRCALPHA));
+  Drawn();
   // An empty system only sets normal blending: per-stage filtering stays.
   GR_Blend_SetMode(1);
   GR_Texture_SetInterpolation(true);
