@@ -45,9 +45,9 @@ int32_t RoomSpeed() { return g_WorldGame.room ? g_WorldGame.room->speed : 0; }
 
 void WorldCreate(Float scale) {
   if (!HasRoom()) return Report(kNoRoom);
-  // Shapes are built at pixels times the scale: at 0 or not a number the
-  // library's mass check on a shape of no area stops the whole program, and
-  // below 0 a circle gets a negative radius that never collides.
+  // The write-back divides every body position by the scale: at 0 or not a
+  // number every instance lands at an infinite or undefined place. Below 0
+  // every radius and half size turns negative, which the shapes refuse.
   if (!std::isfinite(scale.value) || scale <= 0) {
     return Report("The physics world scale must be a finite number above 0");
   }

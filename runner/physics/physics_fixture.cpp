@@ -153,6 +153,8 @@ std::unique_ptr<b2Shape> CPhysicsFixture::BuildShape(const char* objectName) con
       return edge;
     }
     case FixtureShapeKind::kPolygon: {
+      // A polygon given no points at all is refused the same way: the
+      // library cannot take a polygon of fewer than three points.
       if (points_.size() <= 2) {
         Physics_Error(true, "Too few vertices in polygon shape fixture for %s", objectName);
         return nullptr;

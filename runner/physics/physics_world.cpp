@@ -546,8 +546,8 @@ void CPhysicsWorld::DestroyBody(b2Body* body) { world_->DestroyBody(body); }
 
 std::unique_ptr<CPhysicsWorld> PhysicsWorld_ForRoom(const RoomPhysicsSettings& settings, int32_t roomSpeed) {
   if (!settings.usesPhysics) return nullptr;
-  // As in physics_world_create: shapes built at such a scale have no area
-  // (which stops the program) or a negative radius (which never collides).
+  // As in physics_world_create: the write-back divides by the scale, and
+  // below 0 every radius and half size turns negative.
   if (!std::isfinite(settings.pixelsToMetres) || settings.pixelsToMetres <= 0) {
     Physics_Error(false, "The room's physics scale must be a finite number above 0");
     return nullptr;
