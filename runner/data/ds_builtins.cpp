@@ -212,9 +212,9 @@ void PriorityAdd(Priority p, const RValue& v, const RValue& priority) { p->Add(&
 void PriorityChange(Priority p, const RValue& v, const RValue& priority) { p->ChangePriority(&v, &priority); }
 RValue PriorityFindPriority(Priority p, const RValue& v) { return CopyOf(p->FindPriority(&v)); }
 void PriorityDeleteValue(Priority p, const RValue& v) { p->DeleteValue(&v); }
-// The removed value, 0 for an empty queue; undefined for a missing one.
+// The removed value; 0 for an empty queue and for a missing one.
 template <bool Max>
-RValue PriorityDelete(Priority p) {
+RValue PriorityDelete(HandleOr<PriorityKind, 0> p) {
   RValue r = MakeReal(0);
   if (Max) p->DeleteMax(&r);
   else p->DeleteMin(&r);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,12 +63,18 @@ TEST_F(DsBuiltins, BadIndexReportsAndDoesNothing) {
                             "ds_priority_find_min",  "ds_grid_width",       "ds_list_clear",   "ds_stack_destroy",
                             "ds_queue_destroy",      "ds_priority_destroy", "ds_grid_destroy", "ds_priority_delete_min",
                             "ds_priority_delete_max"};
+  // The removals answer 0 for a missing queue as for an empty one.
+  const std::set<std::string> zeroWhenMissing = {"ds_grid_width", "ds_priority_delete_min", "ds_priority_delete_max"};
   for (const char* name : oneIndex) {
     g_errors.clear();
     RValue r = Call(name, {R(3)});
     EXPECT_EQ(g_errors, std::vector<std::string>{"Data structure with index does not exist."}) << name;
-    if (std::strcmp(name, "ds_grid_width") == 0) EXPECT_EQ(r.real, 0.0);
-    else EXPECT_EQ(r.Kind(), static_cast<uint32_t>(KIND_UNDEFINED)) << name;
+    if (zeroWhenMissing.contains(name)) {
+      EXPECT_EQ(r.Kind(), static_cast<uint32_t>(KIND_REAL)) << name;
+      EXPECT_EQ(r.real, 0.0) << name;
+    } else {
+      EXPECT_EQ(r.Kind(), static_cast<uint32_t>(KIND_UNDEFINED)) << name;
+    }
   }
   g_errors.clear();
   EXPECT_EQ(Real("ds_map_add", {R(-1), Str("k"), R(1)}), 0.0);
@@ -77,7 +84,6 @@ TEST_F(DsBuiltins, BadIndexReportsAndDoesNothing) {
   EXPECT_EQ(g_errors.size(), 2u);
   EXPECT_EQ(Real("ds_exists", {R(0), R(2)}), 0.0);
   EXPECT_EQ(g_errors.size(), 2u);  // ds_exists never reports
-  // The 0 of the removals is an empty queue's answer, not a missing one's.
   const double queue = Real("ds_priority_create", {});
   EXPECT_EQ(Real("ds_priority_delete_min", {R(queue)}), 0.0);
   EXPECT_EQ(Real("ds_priority_delete_max", {R(queue)}), 0.0);
