@@ -297,6 +297,7 @@ void CSkeletonInstance::Init(std::shared_ptr<skel::SkeletonData> shared) {
   data = std::move(shared);
   skel::SkeletonData* d = data.get();
   frame = 0;
+  posed = false;
   if (!d || d->bones.empty()) return;
   skeleton = std::make_unique<skel::Skeleton>(d);
   baseXScale = skeleton->RootBone()->scaleX;
@@ -355,8 +356,12 @@ void CSkeletonInstance::Pose(int32_t f, float x, float y, float xs, float ys, fl
   if (!skeleton) return;
   skel::Bone* root = skeleton->RootBone();
   const float sx = std::fabs(xs * baseXScale), sy = std::fabs(ys * baseYScale);
-  const bool same = f == frame && skeleton->x == x && skeleton->y == y && root->scaleX == sx && root->scaleY == sy &&
-                    root->rotation == angle;
+  // A new skeleton starts at frame 0 at the origin with its root's setup
+  // scale and turn, so a first pose there would otherwise match and leave the
+  // bones without world transforms (every bone at the origin, unturned) and
+  // the bounding polygons empty.
+  const bool same = posed && f == frame && skeleton->x == x && skeleton->y == y && root->scaleX == sx &&
+                    root->scaleY == sy && root->rotation == angle;
   if (same && !instance) return;
   if (!same) {
     if (currentAnimation && state) {
@@ -381,6 +386,7 @@ void CSkeletonInstance::Pose(int32_t f, float x, float y, float xs, float ys, fl
   }
   if (instance) PerformEventOnInstance(instance, instance, kEventOther, kAnimationUpdateEvent);
   skeleton->UpdateWorldTransform();
+  posed = true;
   if (bounds) bounds->Update(*skeleton, true);
 }
 

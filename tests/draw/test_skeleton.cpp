@@ -612,6 +612,26 @@ TEST_F(SkeletonSprites, DrawsRegionsAsTriangleListsOnTheRecordingDevice) {
   EXPECT_EQ(lineVertices, 16u);
 }
 
+// A skeleton's first pose always computes its bones, also at the place and
+// frame a new skeleton starts from (frame 0 at the origin, no turn).
+TEST_F(SkeletonSprites, TheFirstPoseAtTheOriginPlacesTheBones) {
+  SpriteDraw(Sprite_Data(0), 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+  const auto draws = Drawn();
+  ASSERT_EQ(draws.size(), 1u);
+  ASSERT_EQ(draws[0].vertexCount, 12u);
+  const auto* v = reinterpret_cast<const VertexColourTex*>(draws[0].vertices.data());
+  // The body's corners c1 and c2: 32 x 16 about the origin.
+  EXPECT_NEAR(v[0].x, -16, kTol);
+  EXPECT_NEAR(v[0].y, -8, kTol);
+  EXPECT_NEAR(v[1].x, 16, kTol);
+
+  skel::SetYDown(true);
+  CSkeletonInstance fresh(Sprite().data);
+  EXPECT_TRUE(fresh.CollidePoint(0, 0, 0, 1, 1, 0, 5, 5));
+  CSkeletonInstance line(Sprite().data);
+  EXPECT_TRUE(line.CollideLine(0, 0, 0, 1, 1, 0, -20, 0, -10, 0));
+}
+
 // draw_skeleton_time takes seconds of the named animation: "lift" lasts
 // 1.5 s, 45 frames at the room speed of 30 without a room, so 0.5 s is
 // frame 15 of draw_skeleton.
