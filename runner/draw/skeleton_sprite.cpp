@@ -204,6 +204,8 @@ void CSkeletonSprite::Draw(const char* animation, const char* skin, int32_t fram
   if (animation) {
     if (si->GetAnimationName(0) != animation) si->SetAnimation(animation);
   } else {
+    // The first animation goes on track 0 as the current one too: frames are
+    // counted and advanced in the animation that plays, not one left behind.
     si->SetAnimation(nullptr);
   }
   if (skin) {
