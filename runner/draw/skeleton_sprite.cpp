@@ -772,7 +772,9 @@ CSkeletonInstance* Instance_GetSkeleton(CInstance* instance) {
   if (!instance) return nullptr;
   if (instance->skeleton) return static_cast<CSkeletonInstance*>(instance->skeleton);
   const CSprite* s = Sprite_Data(instance->sprite_index);
-  if (!s || s->kind != kSpriteSkeleton || !s->skeleton || !s->skeleton->IsValid()) return nullptr;
+  // A package sprite whose skeleton data did not read keeps its object: its
+  // instances get state without a skeleton, on which every worker does nothing.
+  if (!s || s->kind != kSpriteSkeleton || !s->skeleton) return nullptr;
   instance->skeleton = new CSkeletonInstance(s->skeleton->data);
   return static_cast<CSkeletonInstance*>(instance->skeleton);
 }

@@ -811,6 +811,36 @@ TEST_F(SkeletonSprites, BuiltinsWithoutASkeletonGiveTheirDefaults) {
   EXPECT_EQ(DsLists().Get(list)->Size(), 0);
 }
 
+// A skeleton sprite from the package whose data did not read still gives its
+// instances skeleton state, which holds nothing: the built-ins answer as with
+// a skeleton and change nothing.
+TEST_F(SkeletonSprites, AnInstanceOfABrokenSkeletonSpriteHasEmptySkeletonState) {
+  auto* broken = new CSprite();
+  broken->name = "spr_broken";
+  broken->kind = kSpriteSkeleton;
+  broken->frameCount = kSkeletonFrameCount;
+  broken->skeleton = new CSkeletonSprite();
+  ASSERT_FALSE(broken->skeleton->LoadFromChunk(MakeBlock("{]")));
+  Sprite_Set(2, broken);
+  CInstance self(0, 0, 100001, -1, false);
+  self.sprite_index = 2;
+  CSkeletonInstance* s = Instance_GetSkeleton(&self);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->skeleton, nullptr);
+  EXPECT_EQ(Real("skeleton_animation_set", {Str("swing")}, &self), 1);
+  EXPECT_EQ(Real("skeleton_animation_mix", {Str("a"), Str("b"), N(1)}, &self), 1);
+  EXPECT_EQ(Real("skeleton_skin_set", {Str("red")}, &self), 1);
+  EXPECT_EQ(Text("skeleton_animation_get", {}, &self), "");
+  EXPECT_EQ(Real("skeleton_bone_state_get", {Str("arm"), N(DsMapCreate())}, &self), 0);
+  EXPECT_EQ(Skeleton_FrameCount(&self), 0);
+  int32_t l = 0, t = 0, r = 0, b = 0;
+  EXPECT_FALSE(s->GetBoundingBox(0, 10, 10, 1, 1, 0, &l, &t, &r, &b));
+  EXPECT_FALSE(s->CollidePoint(0, 10, 10, 1, 1, 0, 10, 10));
+  SpriteDraw(broken, 0, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
+  EXPECT_TRUE(Drawn().empty());
+  EXPECT_TRUE(drawtest::g_errors.empty()) << drawtest::Errors();
+}
+
 TEST_F(SkeletonSprites, BuiltinsDriveTheCallersSkeleton) {
   CInstance self(0, 0, 100001, -1, false);
   self.sprite_index = 0;
