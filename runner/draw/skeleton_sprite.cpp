@@ -204,6 +204,8 @@ void CSkeletonSprite::Draw(const char* animation, const char* skin, int32_t fram
   if (animation) {
     if (si->GetAnimationName(0) != animation) si->SetAnimation(animation);
   } else {
+    // The first animation goes on track 0 as the current one too: frames are
+    // counted and advanced in the animation that plays, not one left behind.
     si->SetAnimation(nullptr);
   }
   if (skin) {
@@ -297,6 +299,7 @@ void CSkeletonInstance::Init(std::shared_ptr<skel::SkeletonData> shared) {
   data = std::move(shared);
   skel::SkeletonData* d = data.get();
   frame = 0;
+  posed = false;
   if (!d || d->bones.empty()) return;
   skeleton = std::make_unique<skel::Skeleton>(d);
   baseXScale = skeleton->RootBone()->scaleX;
@@ -355,8 +358,12 @@ void CSkeletonInstance::Pose(int32_t f, float x, float y, float xs, float ys, fl
   if (!skeleton) return;
   skel::Bone* root = skeleton->RootBone();
   const float sx = std::fabs(xs * baseXScale), sy = std::fabs(ys * baseYScale);
-  const bool same = f == frame && skeleton->x == x && skeleton->y == y && root->scaleX == sx && root->scaleY == sy &&
-                    root->rotation == angle;
+  // A new skeleton starts at frame 0 at the origin with its root's setup
+  // scale and turn, so a first pose there would otherwise match and leave the
+  // bones without world transforms (every bone at the origin, unturned) and
+  // the bounding polygons empty.
+  const bool same = posed && f == frame && skeleton->x == x && skeleton->y == y && root->scaleX == sx &&
+                    root->scaleY == sy && root->rotation == angle;
   if (same && !instance) return;
   if (!same) {
     if (currentAnimation && state) {
@@ -381,6 +388,7 @@ void CSkeletonInstance::Pose(int32_t f, float x, float y, float xs, float ys, fl
   }
   if (instance) PerformEventOnInstance(instance, instance, kEventOther, kAnimationUpdateEvent);
   skeleton->UpdateWorldTransform();
+  posed = true;
   if (bounds) bounds->Update(*skeleton, true);
 }
 
@@ -764,7 +772,9 @@ CSkeletonInstance* Instance_GetSkeleton(CInstance* instance) {
   if (!instance) return nullptr;
   if (instance->skeleton) return static_cast<CSkeletonInstance*>(instance->skeleton);
   const CSprite* s = Sprite_Data(instance->sprite_index);
-  if (!s || s->kind != kSpriteSkeleton || !s->skeleton || !s->skeleton->IsValid()) return nullptr;
+  // A package sprite whose skeleton data did not read keeps its object: its
+  // instances get state without a skeleton, on which every worker does nothing.
+  if (!s || s->kind != kSpriteSkeleton || !s->skeleton) return nullptr;
   instance->skeleton = new CSkeletonInstance(s->skeleton->data);
   return static_cast<CSkeletonInstance*>(instance->skeleton);
 }

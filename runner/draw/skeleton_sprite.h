@@ -122,6 +122,8 @@ class CSkeletonInstance {
   std::unique_ptr<skel::AnimationState> state;
   std::unique_ptr<skel::AnimationStateData> stateData;
   std::shared_ptr<skel::SkeletonData> data;
+  // False until the first pose has computed the bones' world transforms.
+  bool posed = false;
 
  private:
   void Init(std::shared_ptr<skel::SkeletonData> data);

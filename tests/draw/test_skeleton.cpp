@@ -612,6 +612,26 @@ TEST_F(SkeletonSprites, DrawsRegionsAsTriangleListsOnTheRecordingDevice) {
   EXPECT_EQ(lineVertices, 16u);
 }
 
+// A skeleton's first pose always computes its bones, also at the place and
+// frame a new skeleton starts from (frame 0 at the origin, no turn).
+TEST_F(SkeletonSprites, TheFirstPoseAtTheOriginPlacesTheBones) {
+  SpriteDraw(Sprite_Data(0), 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+  const auto draws = Drawn();
+  ASSERT_EQ(draws.size(), 1u);
+  ASSERT_EQ(draws[0].vertexCount, 12u);
+  const auto* v = reinterpret_cast<const VertexColourTex*>(draws[0].vertices.data());
+  // The body's corners c1 and c2: 32 x 16 about the origin.
+  EXPECT_NEAR(v[0].x, -16, kTol);
+  EXPECT_NEAR(v[0].y, -8, kTol);
+  EXPECT_NEAR(v[1].x, 16, kTol);
+
+  skel::SetYDown(true);
+  CSkeletonInstance fresh(Sprite().data);
+  EXPECT_TRUE(fresh.CollidePoint(0, 0, 0, 1, 1, 0, 5, 5));
+  CSkeletonInstance line(Sprite().data);
+  EXPECT_TRUE(line.CollideLine(0, 0, 0, 1, 1, 0, -20, 0, -10, 0));
+}
+
 // draw_skeleton_time takes seconds of the named animation: "lift" lasts
 // 1.5 s, 45 frames at the room speed of 30 without a room, so 0.5 s is
 // frame 15 of draw_skeleton.
@@ -789,6 +809,36 @@ TEST_F(SkeletonSprites, BuiltinsWithoutASkeletonGiveTheirDefaults) {
     EXPECT_NE(drawtest::Errors().find(c.error), std::string::npos) << c.name;
   }
   EXPECT_EQ(DsLists().Get(list)->Size(), 0);
+}
+
+// A skeleton sprite from the package whose data did not read still gives its
+// instances skeleton state, which holds nothing: the built-ins answer as with
+// a skeleton and change nothing.
+TEST_F(SkeletonSprites, AnInstanceOfABrokenSkeletonSpriteHasEmptySkeletonState) {
+  auto* broken = new CSprite();
+  broken->name = "spr_broken";
+  broken->kind = kSpriteSkeleton;
+  broken->frameCount = kSkeletonFrameCount;
+  broken->skeleton = new CSkeletonSprite();
+  ASSERT_FALSE(broken->skeleton->LoadFromChunk(MakeBlock("{]")));
+  Sprite_Set(2, broken);
+  CInstance self(0, 0, 100001, -1, false);
+  self.sprite_index = 2;
+  CSkeletonInstance* s = Instance_GetSkeleton(&self);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->skeleton, nullptr);
+  EXPECT_EQ(Real("skeleton_animation_set", {Str("swing")}, &self), 1);
+  EXPECT_EQ(Real("skeleton_animation_mix", {Str("a"), Str("b"), N(1)}, &self), 1);
+  EXPECT_EQ(Real("skeleton_skin_set", {Str("red")}, &self), 1);
+  EXPECT_EQ(Text("skeleton_animation_get", {}, &self), "");
+  EXPECT_EQ(Real("skeleton_bone_state_get", {Str("arm"), N(DsMapCreate())}, &self), 0);
+  EXPECT_EQ(Skeleton_FrameCount(&self), 0);
+  int32_t l = 0, t = 0, r = 0, b = 0;
+  EXPECT_FALSE(s->GetBoundingBox(0, 10, 10, 1, 1, 0, &l, &t, &r, &b));
+  EXPECT_FALSE(s->CollidePoint(0, 10, 10, 1, 1, 0, 10, 10));
+  SpriteDraw(broken, 0, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
+  EXPECT_TRUE(Drawn().empty());
+  EXPECT_TRUE(drawtest::g_errors.empty()) << drawtest::Errors();
 }
 
 TEST_F(SkeletonSprites, BuiltinsDriveTheCallersSkeleton) {
