@@ -4651,6 +4651,13 @@ TEST_F(ObjectModel, ComparisonsAndIntegerConversionsFollowTheirRules) {
                 {z, eAcute, 1},
                 {eAcute, smile, 1},
                 {ufffd, smile, 1},
+                // Decoded, not compared as bytes: E0 81 81 spells "A" at
+                // length, which comes before "B" though E0 is the larger byte;
+                // C1 81 spells "A" too and is neither before nor after it.
+                {TextValue("\xE0\x81\x81"), b, 1},
+                {b, TextValue("\xE0\x81\x81"), 0},
+                {TextValue("\xC1\x81"), TextValue("A"), 0},
+                {TextValue("A"), TextValue("\xC1\x81"), 0},
                 {MakeReal(1), MakeReal(nan), -1},
                 {MakeReal(-inf), MakeReal(-inf), 0},
                 {MakeReal(-0.0), MakeReal(0), 0},
