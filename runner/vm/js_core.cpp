@@ -897,7 +897,10 @@ VXObjectBase* ToObject(const RValue* in) {
 namespace {
 
 bool IsNumberKind(uint32_t k) { return k == KIND_REAL || k == KIND_INT32 || k == KIND_INT64; }
-bool IsNullish(uint32_t k) { return k == KIND_UNDEFINED || k == KIND_NULL || k == KIND_UNSET; }
+// An unset value (a slot that holds nothing) is not among them: like the
+// runner's other kinds it is equal to nothing, itself included, as it is for
+// ===.
+bool IsNullish(uint32_t k) { return k == KIND_UNDEFINED || k == KIND_NULL; }
 
 }  // namespace
 

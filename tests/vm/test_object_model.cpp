@@ -2075,6 +2075,19 @@ TEST_F(ObjectModel, EqualityOfKindsItDoesNotCompareIsFalse) {
       EXPECT_EQ(eq.real, 0.0);
     }
   }
+  // Nor is an unset value (a slot that holds nothing): not even undefined,
+  // null or another unset value.
+  const RValue unset = MakeUnset();
+  RValue nullValue = MakeUndefined();
+  nullValue.kind = KIND_NULL;
+  for (const RValue& other : {MakeUndefined(), nullValue, unset, MakeReal(0)}) {
+    SCOPED_TRACE(testing::Message() << "unset == " << other.Kind());
+    RValue eq = MakeUndefined();
+    ASSERT_EQ(AbstractEquality(&eq, &unset, &other), 0);
+    EXPECT_EQ(eq.real, 0.0);
+    ASSERT_EQ(AbstractEquality(&eq, &other, &unset), 0);
+    EXPECT_EQ(eq.real, 0.0);
+  }
   RValue eq = MakeUndefined();
   const RValue one = MakeReal(1), oneInt = MakeInt32(1);
   ASSERT_EQ(AbstractEquality(&eq, &one, &oneInt), 0);
