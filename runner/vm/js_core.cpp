@@ -897,7 +897,10 @@ VXObjectBase* ToObject(const RValue* in) {
 namespace {
 
 bool IsNumberKind(uint32_t k) { return k == KIND_REAL || k == KIND_INT32 || k == KIND_INT64; }
-bool IsNullish(uint32_t k) { return k == KIND_UNDEFINED || k == KIND_NULL || k == KIND_UNSET; }
+// An unset value (a slot that holds nothing) is not among them: like the
+// runner's other kinds it is equal to nothing, itself included, as it is for
+// ===.
+bool IsNullish(uint32_t k) { return k == KIND_UNDEFINED || k == KIND_NULL; }
 
 }  // namespace
 
@@ -1229,6 +1232,30 @@ void ThrowError(int kind, const char* message) {
 // ---------------------------------------------------------------------------
 // The interpreter's comparisons
 
+namespace {
+
+// a < b for two texts: a text that b begins with is not less, one that begins
+// b is; otherwise the first differing characters decide by code point. The
+// characters are decoded, not compared as bytes: a sequence that spells its
+// code point in more bytes than it needs (E0 81 81 for "A") orders by that
+// code point, which its lead byte alone would not give.
+bool TextLess(const char* a, const char* b) {
+  const size_t la = std::strlen(a);
+  const size_t lb = std::strlen(b);
+  if (std::strncmp(a, b, lb) == 0) return false;
+  if (std::strncmp(a, b, la) == 0) return true;
+  const auto* pa = reinterpret_cast<const unsigned char*>(a);
+  const auto* pb = reinterpret_cast<const unsigned char*>(b);
+  while (*pa || *pb) {
+    const uint32_t ca = *pa ? ReadStoredSequence(pa) : 0;
+    const uint32_t cb = *pb ? ReadStoredSequence(pb) : 0;
+    if (ca != cb) return ca < cb;
+  }
+  return false;
+}
+
+}  // namespace
+
 int RelationalCompare(RValue* r, const RValue* x, const RValue* y, bool leftFirst) {
   RValue px = MakeUndefined(), py = MakeUndefined();
   // Both operands become primitives with the number hint (valueOf first).
@@ -1238,11 +1265,9 @@ int RelationalCompare(RValue* r, const RValue* x, const RValue* y, bool leftFirs
   if (status == 1) ThrowTypeError("Comparison failed to convert left argument to primitive value.");
   if (status == 0) {
     if (px.Kind() == KIND_STRING && py.Kind() == KIND_STRING) {
-      // Texts order by code point, which is the order of their UTF-8 bytes
-      // (compared as unsigned bytes by char_traits<char>).
       const char* a = RValue_GetText(&px);
       const char* b = RValue_GetText(&py);
-      *r = MakeReal(std::string(a ? a : "") < std::string(b ? b : "") ? 1.0 : 0.0);
+      *r = MakeReal(TextLess(a ? a : "", b ? b : "") ? 1.0 : 0.0);
     } else {
       double a = 0, b = 0;
       ToNumber(&a, &px);

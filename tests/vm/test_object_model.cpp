@@ -2075,6 +2075,19 @@ TEST_F(ObjectModel, EqualityOfKindsItDoesNotCompareIsFalse) {
       EXPECT_EQ(eq.real, 0.0);
     }
   }
+  // Nor is an unset value (a slot that holds nothing): not even undefined,
+  // null or another unset value.
+  const RValue unset = MakeUnset();
+  RValue nullValue = MakeUndefined();
+  nullValue.kind = KIND_NULL;
+  for (const RValue& other : {MakeUndefined(), nullValue, unset, MakeReal(0)}) {
+    SCOPED_TRACE(testing::Message() << "unset == " << other.Kind());
+    RValue eq = MakeUndefined();
+    ASSERT_EQ(AbstractEquality(&eq, &unset, &other), 0);
+    EXPECT_EQ(eq.real, 0.0);
+    ASSERT_EQ(AbstractEquality(&eq, &other, &unset), 0);
+    EXPECT_EQ(eq.real, 0.0);
+  }
   RValue eq = MakeUndefined();
   const RValue one = MakeReal(1), oneInt = MakeInt32(1);
   ASSERT_EQ(AbstractEquality(&eq, &one, &oneInt), 0);
@@ -4651,6 +4664,13 @@ TEST_F(ObjectModel, ComparisonsAndIntegerConversionsFollowTheirRules) {
                 {z, eAcute, 1},
                 {eAcute, smile, 1},
                 {ufffd, smile, 1},
+                // Decoded, not compared as bytes: E0 81 81 spells "A" at
+                // length, which comes before "B" though E0 is the larger byte;
+                // C1 81 spells "A" too and is neither before nor after it.
+                {TextValue("\xE0\x81\x81"), b, 1},
+                {b, TextValue("\xE0\x81\x81"), 0},
+                {TextValue("\xC1\x81"), TextValue("A"), 0},
+                {TextValue("A"), TextValue("\xC1\x81"), 0},
                 {MakeReal(1), MakeReal(nan), -1},
                 {MakeReal(-inf), MakeReal(-inf), 0},
                 {MakeReal(-0.0), MakeReal(0), 0},
