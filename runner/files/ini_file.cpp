@@ -17,15 +17,17 @@ struct Reader {
   bool AtEnd() const { return pos >= text.size(); }
   char Peek() const { return text[pos]; }
 
-  // Passes blanks and comments; true when a line end or a comment was passed.
+  // Passes blanks and comments; true when an LF or a comment was passed. A
+  // CR is a blank like a space: only the LF of a CR LF pair ends a line here,
+  // so a lone CR after '=' does not drop the key.
   bool Skip() {
     bool crossed = false;
     while (!AtEnd()) {
       char c = Peek();
-      if (c == '\n' || c == '\r') {
+      if (c == '\n') {
         crossed = true;
         ++pos;
-      } else if (c == ' ' || c == '\t') {
+      } else if (c == ' ' || c == '\t' || c == '\r') {
         ++pos;
       } else if (c == '#' || c == ';') {
         crossed = true;

@@ -18,6 +18,8 @@ TEST(FilesIni, ReaderRulesTable) {
       {"[s]\nx=a;b", "s", "x", "a"},
       {"[s]\nx=\"\"", "s", "x", ""},
       {"[s]\nx=\n", "s", "x", nullptr},
+      {"[s]\r\nx=\r\ny=2", "s", "x", nullptr},
+      {"[s]\rx=\rv", "s", "x", "v"},  // a lone CR is a blank, not a line end
       {"[s]\nx=   # only a comment\ny=2", "s", "y", "2"},
       {"[s]\nx=1\nx=2", "s", "x", "2"},
       {"junk before\n[s]\nx=1", "s", "x", "1"},
