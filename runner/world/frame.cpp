@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <tuple>
 
 #include "runner/core/console.h"
@@ -754,7 +755,12 @@ void SwitchRoom(int32_t room) {
 void LoadQueuedGame() {
   g_Run.newRoom = kNewRoomNone;
   IO_Clear();
-  // Reading saved games belongs to the game save and load module.
+  // The file game_load was last given is read again and queued for the next
+  // frame; without one there is nothing to read.
+  if (!g_WorldGame.loadFileName.empty()) {
+    const std::string name = g_WorldGame.loadFileName;
+    GameLoad_FromFile(name.c_str());
+  }
 }
 
 

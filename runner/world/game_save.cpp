@@ -369,6 +369,7 @@ bool GameLoad_FromFile(const char* name) {
     g_Console.debug->Output("WARNING: Game load failed, null filename passed\n");
     return false;
   }
+  g_WorldGame.loadFileName = name;
   std::vector<uint8_t> bytes;
   const bool found = (LoadSave_SaveFileExists(name) && LoadSave_ReadSaveFile(name, bytes)) ||
                      (LoadSave_BundleFileExists(name) && LoadSave_ReadBundleFile(name, bytes));

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -232,10 +233,12 @@ struct WorldGame {
   std::vector<CInstance*> activations;
   int64_t lastFrameStart = 0;
   float mouseX = 0, mouseY = 0;
-  // game_save.cpp: the buffer read at the next frame start, and the one
-  // game_load made from a file.
+  // game_save.cpp: the buffer read at the next frame start, the one
+  // game_load made from a file, and the name game_load was last given (read
+  // again when a load is asked for by the new-room code).
   int32_t queuedSave = -1;
   int32_t queuedFileBuffer = -1;
+  std::string loadFileName;
   // the layers (layers.cpp), paths, timelines, scripts and path-finding
   // grids.
   LayerState layers;

@@ -9,7 +9,10 @@
 #include "runner/core/builtin_vars.h"
 #include "runner/data/buffer.h"
 #include "runner/files/paths.h"
+#include "runner/shell/run_state.h"
 #include "runner/shell/services/physics.h"
+#include "runner/shell/timing.h"
+#include "runner/world/frame.h"
 #include "runner/world/game_group.h"
 #include "runner/world/game_save.h"
 #include "runner/world/world_lifetime.h"
@@ -236,6 +239,36 @@ TEST_F(GameSave, FileRoundTripGoesThroughTheSaveArea) {
   shown = Error_LastText();
   EXPECT_NE(shown.find("game_save: could not write \"slot2.sav\""), std::string::npos) << shown;
   Error_SetFormRunner(nullptr);
+  std::filesystem::remove_all(dir);
+}
+
+// The new-room code for a load reads the file game_load was last given again
+// and queues it: the next frame puts the game back as that file holds it.
+TEST_F(GameSave, TheLoadRoomCodeReadsTheLastLoadedFileAgain) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("vm_game_load_code_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir / "save");
+  std::filesystem::create_directories(dir / "game");
+  files::SetFolders({(dir / "game").string() + "/", "", (dir / "save").string() + "/"});
+  TestClock clock{1};
+  Timing_SetClock(&clock);
+  Timing_Init();
+
+  ASSERT_TRUE(GameSave_ToFile("slot1.sav"));
+  ASSERT_TRUE(GameLoad_FromFile("slot1.sav"));
+  ASSERT_TRUE(GameLoad_ProcessQueued());
+  ChangeTheGame();
+  g_Run.newRoom = kNewRoomLoad;
+  MainLoopTick();
+  EXPECT_EQ(g_Run.newRoom, kNewRoomNone);
+  EXPECT_GE(g_WorldGame.queuedFileBuffer, 0) << "the file is read and queued for the next frame";
+  EXPECT_EQ(BuiltinVar_Score().score, 7) << "nothing is loaded in the tick that asked";
+  MainLoopTick();
+  ExpectSavedState();
+  EXPECT_EQ(g_WorldGame.queuedFileBuffer, -1);
+
+  Timing_SetClock(nullptr);
+  Timing_Init();
   std::filesystem::remove_all(dir);
 }
 
