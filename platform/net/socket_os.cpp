@@ -271,9 +271,27 @@ std::optional<uint32_t> ParseDotted(std::string_view text) {
   return ntohl(a.s_addr);
 }
 
+// An address text in any of the classic forms: a.b.c.d, a.b.c, a.b or one
+// number, each part decimal, octal (leading 0) or hex (leading 0x). Only those
+// characters are allowed, so nothing after the address is ignored.
+static std::optional<uint32_t> ParseAddressForms(std::string_view text) {
+  if (text.empty() || text.size() > 63) return std::nullopt;
+  for (char c : text) {
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!hex && c != '.' && c != 'x' && c != 'X') return std::nullopt;
+  }
+  char buf[64];
+  std::memcpy(buf, text.data(), text.size());
+  buf[text.size()] = '\0';
+  in_addr a{};
+  if (inet_aton(buf, &a) == 0) return std::nullopt;
+  return ntohl(a.s_addr);
+}
+
 std::optional<uint32_t> Resolve(std::string_view name, int* error) {
   if (name == "localhost") return 0x7F000001u;
   if (auto ip = ParseDotted(name)) return ip;
+  if (auto ip = ParseAddressForms(name)) return ip;
   std::string host(name);
   if (host.empty() || host.find('\0') != std::string::npos) {
     if (error) *error = kErrHostNotFound;

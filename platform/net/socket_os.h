@@ -117,9 +117,10 @@ int PollReadable(const Handle* handles, size_t count, uint8_t* ready, int timeou
 // waiting to be read. Does not wait.
 bool PeerHasClosed(Handle h);
 
-// Resolves an IPv4 dotted text or a host name. Dotted texts never reach the
-// resolver. After a lookup `error` (if given) receives the resolver's code,
-// 0 on success; a dotted text or "localhost" leaves it as it was.
+// Resolves an IPv4 address text (a.b.c.d or a shorter or numeric form such
+// as 127.1) or a host name. Address texts never reach the resolver. After a
+// lookup `error` (if given) receives the resolver's code, 0 on success; an
+// address text or "localhost" leaves it as it was.
 std::optional<uint32_t> Resolve(std::string_view name, int* error = nullptr);
 std::string ToDotted(uint32_t ip);
 // Parses a dotted IPv4 text only (no lookup).

@@ -360,6 +360,26 @@ TEST_F(Udp, LastResolveResultFollowsTheLastLookup) {
   EXPECT_EQ(Winsock_LastResult(), 0);
 }
 
+// The short and numeric address forms (a.b.c, a.b, one number, octal and hex
+// parts) are address texts too: they are taken without a lookup, so the last
+// result stays what the failed lookup before them gave.
+TEST_F(Udp, ShortAndNumericAddressFormsAreNoLookup) {
+  const struct {
+    const char* text;
+    uint32_t ip;
+  } cases[] = {
+      {"127.1", 0x7F000001u},      {"10.1.2", 0x0A010002u},    {"0x7f.0.0.1", 0x7F000001u},
+      {"2130706433", 0x7F000001u}, {"012.0.0.1", 0x0A000001u},
+  };
+  for (const auto& c : cases) {
+    uint32_t ip = 0;
+    EXPECT_FALSE(ResolveAddress("", &ip));
+    ASSERT_TRUE(ResolveAddress(c.text, &ip)) << c.text;
+    EXPECT_EQ(ip, c.ip) << c.text;
+    EXPECT_EQ(Winsock_LastResult(), pn::kErrHostNotFound) << c.text;
+  }
+}
+
 TEST_F(Udp, DestroyingTheSocketFromItsOwnEventIsSafe) {
   int32_t port = FreePort(true);
   int32_t server = static_cast<int32_t>(Call(F_NetworkCreateServer, {1, port, 10}));
