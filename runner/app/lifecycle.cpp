@@ -105,9 +105,11 @@ void RegisterShaderGroup() {
   InitPushFunctions();
 }
 
-// The engine services, then the Windows 8 stubs.
+// The engine services, closed by the object model's helper routines, then
+// the Windows 8 stubs.
 void RegisterServiceGroup() {
   Services_RegisterGroup();
+  JS_RegisterHelperRoutines();
   InitWin8Functions();
 }
 
@@ -163,8 +165,6 @@ void StartInterpreter() {
   g_CodeOptions.trace = g_Options.trace;
   g_CodeOptions.executionDisabled = !g_Options.newCodeExecution;
   VM_Init();
-  // The object model's helper routines close the built-in table.
-  JS_RegisterHelperRoutines();
 }
 
 // Once the game is prepared every hook setter has had its chance to be

@@ -401,7 +401,10 @@ void Put(VXObjectBase* o, const char* name, const RValue* value) {
     ArraySet(o, index, value);
     return;
   }
-  if (o == R().runnerGlobals && SetRunnerGlobal(name, value)) return;
+  if (o == R().runnerGlobals) {
+    if (SetRunnerGlobal(name, value)) return;
+    HoldRunnerName(name);  // the runner's names are read-only
+  }
   // A string object's characters and "length", which its text gives, are
   // read-only: the assignment is refused silently.
   if (ReadOnlyByText(o, name)) return;

@@ -200,6 +200,9 @@ bool Pending();
 // A global built-in variable, a named constant or a built-in routine (as a
 // function object) by name; false when the runner has none.
 bool RunnerGlobal(const char* name, RValue* out);
+// The own property of "kw" that holds a named constant or a built-in
+// routine's function object, made on first use; null for any other name.
+const RValue* HoldRunnerName(const char* name);
 // Whether a built-in variable is one of the game's (global) rather than each
 // instance's.
 bool IsBuiltinVariableName(const char* name);

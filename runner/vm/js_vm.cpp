@@ -248,22 +248,39 @@ bool js::RunnerGlobal(const char* name, RValue* out) {
       return entry->get(nullptr, ARRAY_INDEX_NONE, out);
     }
   }
+  if (const RValue* held = HoldRunnerName(name)) {
+    RValue_Copy(out, held);
+    out->flags = 0;
+    return true;
+  }
+  return false;
+}
+
+// A named constant or built-in routine becomes an own property of "kw" the
+// first time it is asked for: enumerable only, so an assignment or a delete
+// leaves it as it is, and every read of a routine's name gives the same
+// function object.
+const RValue* js::HoldRunnerName(const char* name) {
+  VXObjectBase* kw = R().runnerGlobals;
+  if (!kw || !name) return nullptr;
+  if (const RValue* held = OwnProperty(kw, name)) return held;
+  const int32_t var = Variable_BuiltIn_Find(name);
+  if (var >= 0 && IsBuiltinVariableName(name)) return nullptr;
   if (std::strcmp(name, "global") != 0) {
     if (RValue* c = Code_Constant_Find(name)) {
-      RValue_Copy(out, c);
-      out->flags = 0;
-      return true;
+      Define(kw, name, *c, kEnumerable);
+      return OwnProperty(kw, name);
     }
   }
   int32_t fid = -1;
   if (Function_Find(name, &fid) && fid >= 0 && fid < kScriptIdBase) {
     const RFunction* f = Function_Entry(fid);
     if (f && f->routine) {
-      *out = ObjectValue(NewRunnerBuiltinFunction(fid));
-      return true;
+      Define(kw, name, ObjectValue(NewRunnerBuiltinFunction(fid)), kEnumerable);
+      return OwnProperty(kw, name);
     }
   }
-  return false;
+  return nullptr;
 }
 
 // An assignment to a global built-in variable; false when the name is not one.

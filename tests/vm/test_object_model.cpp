@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "runner/core/console.h"
+#include "runner/core/constants.h"
 #include "runner/core/core_host.h"
 #include "runner/core/function_table.h"
 #include "runner/core/interpreter.h"
@@ -762,6 +763,59 @@ TEST_F(ObjectModel, RunnerBuiltInsCalledFromScriptsCheckTheirArgumentCount) {
 
   Core_InstallHost(previous);
   RValue_Free(&fn);
+  Function_Free();
+}
+
+// "kw" holds one function object per built-in routine and the named
+// constants, all read-only: reading a routine's name twice gives the same
+// object, and assigning to either name, before or after a read, leaves it.
+TEST_F(ObjectModel, RunnerNamesAreOneReadOnlyPropertyEach) {
+  using namespace js;
+  Function_Free();
+  Function_Add(
+      "t_held_routine", [](RValue*, CInstance*, CInstance*, int, RValue*) {}, 1, false);
+  Function_Add(
+      "t_written_routine", [](RValue*, CInstance*, CInstance*, int, RValue*) {}, 1, false);
+  const bool constantsWereEmpty = Code_Constant_Count() == 0;
+  Code_Constant_AddReal("t_held_limit", 7);
+  VXObjectBase* kw = R().runnerGlobals;
+
+  RValue first = MakeUndefined(), second = MakeUndefined(), viaKw = MakeUndefined();
+  ASSERT_TRUE(RunnerGlobal("t_held_routine", &first));
+  ASSERT_TRUE(RunnerGlobal("t_held_routine", &second));
+  ASSERT_TRUE(Get(kw, "t_held_routine", &viaKw));
+  ASSERT_TRUE(IsObject(&first));
+  EXPECT_EQ(first.obj, second.obj);
+  EXPECT_EQ(first.obj, viaKw.obj);
+
+  const RValue five = MakeReal(5);
+  const struct {
+    const char* name;
+    bool readFirst;
+  } cases[] = {{"t_held_routine", true}, {"t_written_routine", false}, {"t_held_limit", false}};
+  for (const auto& c : cases) {
+    RValue before = MakeUndefined(), after = MakeUndefined();
+    if (c.readFirst) {
+      ASSERT_TRUE(Get(kw, c.name, &before));
+    }
+    Put(kw, c.name, &five);
+    ASSERT_TRUE(Get(kw, c.name, &after)) << c.name;
+    if (std::strcmp(c.name, "t_held_limit") == 0) {
+      EXPECT_EQ(after.Kind(), KIND_REAL);
+      EXPECT_EQ(after.real, 7) << c.name;
+    } else {
+      EXPECT_TRUE(IsObject(&after)) << c.name << " was overwritten";
+    }
+    if (c.readFirst) {
+      EXPECT_EQ(after.obj, before.obj) << c.name;
+    }
+    RValue_Free(&before);
+    RValue_Free(&after);
+  }
+  RValue_Free(&first);
+  RValue_Free(&second);
+  RValue_Free(&viaKw);
+  if (constantsWereEmpty) Code_Constant_Free();
   Function_Free();
 }
 
