@@ -139,24 +139,34 @@ std::string LineOf(const std::string& text, int index) {
   return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-// The plate of one line, `offset` lines below the text's point, as wide as
-// `text` drawn at `scale`; a line without letters has none.
-void DrawLinePlate(double x, double y, double scale, double degrees, int offset, const std::string& text) {
-  if (text.find_first_not_of(' ') == std::string::npos) return;
-  const double halfWidth = Call(bi::string_width, Value(text)).Real() * scale / 2 + kPlateMarginX;
+bool HasLetters(const std::string& text) { return text.find_first_not_of(' ') != std::string::npos; }
+
+// The plate of one line, `offset` lines below the text's point, `halfWidth`
+// either side of it; a line without letters has none.
+void DrawLinePlate(double x, double y, double scale, double degrees, int offset, const std::string& text,
+                   double halfWidth) {
+  if (!HasLetters(text)) return;
   const double halfHeight = Call(bi::string_height, Value(text)).Real() * kVerticalStretch * scale / 2 + kPlateMarginY;
   const double middle = offset * kLineSeparation * kVerticalStretch * scale;
   DrawTurnedRectangle(x, y, degrees, -halfWidth, middle - halfHeight, halfWidth, middle + halfHeight);
 }
 
+// The three plates share one width, the widest line's, so they stack into
+// one card of bands with straight sides rather than a stair of three.
 void DrawPlates(double x, double y, double scale, double degrees, double alpha) {
   Call(bi::draw_set_alpha, alpha);
   const std::string lines = Value(Self(v::text2)).Text();
+  const std::string above = LineOf(lines, 0), name = Value(Self(v::text1)).Text(), below = LineOf(lines, 2);
+  double widest = 0;
+  for (const std::string* line : {&above, &name, &below}) {
+    if (HasLetters(*line)) widest = std::max(widest, Call(bi::string_width, Value(*line)).Real());
+  }
+  const double halfWidth = widest * scale / 2 + kPlateMarginX;
   Call(bi::draw_set_colour, PlateFor(Self(v::col2)));
-  DrawLinePlate(x, y, scale, degrees, -1, LineOf(lines, 0));
-  DrawLinePlate(x, y, scale, degrees, 1, LineOf(lines, 2));
+  DrawLinePlate(x, y, scale, degrees, -1, above, halfWidth);
+  DrawLinePlate(x, y, scale, degrees, 1, below, halfWidth);
   Call(bi::draw_set_colour, PlateFor(Self(v::col1)));
-  DrawLinePlate(x, y, scale, degrees, 0, Value(Self(v::text1)).Text());
+  DrawLinePlate(x, y, scale, degrees, 0, name, halfWidth);
 }
 
 void DrawLines(bool standing) {

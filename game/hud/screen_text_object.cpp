@@ -62,11 +62,12 @@ void SendChatLine() {
   }
 }
 
-// Every row stands on one deep plate, from its first piece to its last,
-// which lets a little of the scene through; a piece in a light colour
-// (white, yellow, light green) reads on it, the light green at 6.8:1 over
-// white. One plate a row, drawn once, keeps one shade and one height along
-// the row however many pieces it has.
+// The rows stand on one deep panel, from the top row to the last row that
+// holds a piece and as wide as the widest of them, which lets a little of
+// the scene through; a piece in a light colour (white, yellow, light green)
+// reads on it, the light green at 6.8:1 over white. One panel, drawn once,
+// keeps one shade and one edge down the block however long each row is, so
+// the rows read as one feed rather than as strips of different lengths.
 // A piece in a dark colour (dark red, blue, purple, green, black) would sink
 // into it: a light inset lies over the plate under the piece's letters, the
 // plate's full height, reaching kInsetPad past the first and last letter;
@@ -107,9 +108,33 @@ Letters LettersOf(const Value& piece) {
           Call(bi::string_width, text.substr(first, last - first + 1)).Real(), last + 1 < text.size()};
 }
 
+double RowWidth(int32_t r) {
+  const Value widths = ListGet(Self(v::widths), r);
+  double width = 0;
+  for (int32_t k = 0; k < ListSize(widths).Int(); ++k) width += ListGet(widths, k).Real();
+  return width;
+}
+
+void DrawPanel(double x, double y) {
+  double widest = 0;
+  int32_t last = -1;
+  for (int32_t r = 0; r < ListSize(Self(v::line_on)).Int(); ++r) {
+    const double width = RowWidth(r);
+    if (width > 0) last = r;
+    widest = std::max(widest, width);
+  }
+  if (last < 0) return;
+  const double lineHeight = Self(v::line_height).Real();
+  Call(bi::draw_set_alpha, Self(v::alpha).Real() * kDeepPlateAlpha);
+  Call(bi::draw_set_colour, kDeepPlate);
+  Call(bi::draw_rectangle, x - 2, PlateTop(y), x + widest + 1, PlateBottom(y + last * lineHeight), 0);
+  Call(bi::draw_set_alpha, 1);
+}
+
 void DrawRows() {
   const double x = Builtin(bv::x).Real(), y = Builtin(bv::y).Real();
   Call(bi::draw_set_font, font::fnt_screen_text);
+  DrawPanel(x, y);
   double yPos = 0;
   for (int32_t r = 0; r < ListSize(Self(v::line_on)).Int(); ++r) {
     Value texts = ListGet(Self(v::line_on), r), colours = ListGet(Self(v::col), r);
@@ -119,11 +144,8 @@ void DrawRows() {
       Value colour = ListGet(colours, k);
       return colour == -1 ? Self(v::default_col) : colour;
     };
-    // The row's plate and insets before any of its texts: a plate reaches a
-    // little past the letters, and drawn after a piece would cover its edge.
-    double rowWidth = 0;
-    for (int32_t k = 0; k < pieces; ++k) rowWidth += ListGet(widths, k).Real();
-    if (rowWidth > 0) DrawPlate(x - 2, y + yPos, x + rowWidth + 1, kDeepPlate, kDeepPlateAlpha);
+    // The row's insets before any of its texts: an inset reaches a little
+    // past the letters, and drawn after a piece would cover its edge.
     // The runs of dark pieces, each on one inset from its first letter to
     // its last; a dark piece of blanks alone neither starts nor ends a run.
     // The inset reaches past the letters only over blanks (or the row's

@@ -273,8 +273,10 @@ TEST_F(HudPowerup, EachWeaponsColoursReadOnThePlatesBehindThem) {
     EXPECT_GT(kind.y1, name.y2);
     EXPECT_NEAR((amount.y1 + kind.y2) / 2, text->y, 1e-9);
     for (const Plate& plate : {amount, kind, name}) EXPECT_NEAR((plate.x1 + plate.x2) / 2, text->x, 1e-9);
-    // The amount's plate is as wide as the amount, not as the name.
-    EXPECT_LT(amount.x2 - amount.x1, name.x2 - name.x1);
+    // The three plates are one width, the widest line's: the name's for a
+    // long weapon name, the amount's or the kind's beside a short one.
+    EXPECT_EQ(amount.x2 - amount.x1, name.x2 - name.x1);
+    EXPECT_EQ(kind.x2 - kind.x1, name.x2 - name.x1);
     As(self, [&] { With(text->id, [] { InstanceDestroy(); }); });
   }
 }

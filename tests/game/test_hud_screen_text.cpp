@@ -181,6 +181,47 @@ TEST_F(HudScreenText, ARowStandsOnOnePlateAndEachDarkRunOnOneInsetAroundItsLette
   }
 }
 
+// The rows share one deep panel, drawn once before any text: from the top
+// row to the last row holding a piece, as wide as the widest row, so a short
+// row below a long one does not leave a ragged edge.
+TEST_F(HudScreenText, TheRowsStandOnOnePanelAsWideAsTheWidestRow) {
+  struct Rect {
+    size_t textsBefore;
+    double colour, x1, y1, x2, y2;
+  };
+  static std::vector<Rect> rects;
+  static double colour = 0;
+  Function_Rebind("draw_set_colour",
+                  [](RValue*, CInstance*, CInstance*, int, RValue* args) { colour = RValue_ToReal(&args[0]); });
+  Function_Rebind("draw_rectangle", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
+    rects.push_back({Recorded().texts.size(), colour, RValue_ToReal(&args[0]), RValue_ToReal(&args[1]),
+                     RValue_ToReal(&args[2]), RValue_ToReal(&args[3])});
+  });
+  double left = 0, top = 0, wide = 0, pitch = 0;
+  CInstance* screen = Create();
+  As(screen, [&] {
+    Call(bi::draw_set_font, font::fnt_screen_text);
+    wide = Call(bi::string_width, "a much longer row").Real();
+    pitch = Self(v::line_height).Real();
+  });
+  As(self, [&] {
+    left = Builtin(bv::view_xview).Real() + 5;
+    top = Builtin(bv::view_yview).Real() + 5;
+  });
+  for (const char* row : {"short", "a much longer row", "mid row"}) Run(Add_Screen_Text, {row});
+  Recorded().texts.clear();
+  rects.clear();
+  Draw(screen);
+  ASSERT_EQ(rects.size(), 1u);
+  EXPECT_EQ(rects[0].textsBefore, 0u);
+  EXPECT_EQ(rects[0].colour, 0x191006);
+  EXPECT_NEAR(rects[0].x1, left - 2, 0.5);
+  EXPECT_NEAR(rects[0].x2, left + wide + 1, 0.5);
+  EXPECT_NEAR(rects[0].y1, top - 1, 0.5);
+  EXPECT_NEAR(rects[0].y2, top + 2 * pitch + pitch - 2, 0.5);
+  As(screen, [] { InstanceDestroy(); });
+}
+
 TEST_F(HudScreenText, ChatOpensOnTalkAndEnterSendsTheLine) {
   CInstance* screen = Create();
   As(screen, [] { SetBuiltin(bv::keyboard_lastchar, "t"); });
