@@ -407,7 +407,8 @@ VM_HANDLER(DoDup) {
   const int32_t size = VM_StackTypeSize(type);
   const uint16_t imm = Immediate(word);
   // Bit 15 asks for one item at a depth; otherwise any of bits 8-14 selects
-  // the swap mode.
+  // the swap mode. Bit 15 is tested first: taken as a swap field too, it
+  // would turn every depth copy into a swap of unrelated items.
   if (!(imm & 0x8000) && (imm & 0x7F00)) {
     if (type <= kTypeBool || type == kTypeString) {
       VXError("Argument type %d currently unhandled by DoDup swap mode", type);

@@ -391,10 +391,16 @@ uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* arg
   }
   if (!code->vmBuffer) return ReplaceArgumentsWithZero(args, argc);
   if (!name) name = code->name ? code->name : "";
-  // The trace names every call of code, empty code too (which returns 0 at
-  // once without a frame of its own).
+  // The trace names every call of code, empty code too, and the profiler
+  // times it as a run of that code: empty code returns 0 at once without a
+  // frame of its own, as a frame that ran no instruction would.
   if (g_CodeOptions.trace) g_Console.debug->Output("script call = %s\n", name);
-  if (code->vmBuffer->Size() == 0) return ReplaceArgumentsWithZero(args, argc);
+  if (code->vmBuffer->Size() == 0) {
+    const VMServices& services = g_VMProcess.services;
+    if (services.profilerPush) services.profilerPush(1, code->index);
+    if (services.profilerPop) services.profilerPop();
+    return ReplaceArgumentsWithZero(args, argc);
+  }
   if (ctx->depth >= kVMMaxCallDepth) {
     VM_Error(ctx, "Stack overflow... more than %d nested script calls in %s", kVMMaxCallDepth, ctx->name);
     return ReplaceArgumentsWithZero(args, argc);

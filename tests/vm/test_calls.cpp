@@ -89,6 +89,36 @@ TEST_F(Calls, TheRunnersProfilerTimesBuiltInCallsAndCodeRuns) {
   EXPECT_EQ(OnlyError(), "");
 }
 
+// A call of a script whose code is empty still opens and closes the
+// profiler section of that code: profiling counts it as a run of the code
+// like every other bytecode call.
+std::vector<std::string>& ProfilerEvents() {
+  static std::vector<std::string> events;
+  return events;
+}
+TEST_F(Calls, ACallOfEmptyCodeIsProfiledAsARunOfThatCode) {
+  Asm empty;
+  const int32_t e = AddScript(empty, "scr_empty");
+  scripts[static_cast<size_t>(e)]->index = 7;
+  Asm callee;
+  callee.PushD(2).Conv(D, V).Ret(V);
+  const int32_t c = AddScript(callee, "scr_two");
+  scripts[static_cast<size_t>(c)]->index = 8;
+  ProfilerEvents().clear();
+  VMServices services = VM_Services();
+  services.profilerPush = [](int32_t category, int32_t id) {
+    ProfilerEvents().push_back("push " + std::to_string(category) + " " + std::to_string(id));
+  };
+  services.profilerPop = [] { ProfilerEvents().emplace_back("pop"); };
+  VM_SetServices(services);
+  Asm a;
+  a.PushD(5).Conv(D, V).Call(kVarBase + e, 1).PopZ(V).Call(kVarBase + c, 0).Ret(V);
+  EXPECT_EQ(RunReal(a), 2);
+  EXPECT_EQ(ProfilerEvents(), (std::vector<std::string>{"push 1 7", "pop", "push 1 8", "pop"}));
+  EXPECT_EQ(OnlyError(), "");
+  EXPECT_EQ(VMHandle_LiveCount(), 0);
+}
+
 TEST_F(Calls, ArgumentsArePushedLastFirstAndReleased) {
   Asm a;
   a.PushS(1).Conv(S, V).PushS(0).Conv(S, V).Call(fRecord, 2).PopZ(V);
