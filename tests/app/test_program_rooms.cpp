@@ -11,7 +11,9 @@ ScriptLink g_scripts[] = {{"ksc_Object_obj_rooms_Step_0", nullptr, NoEvent}};
 CodeLinkDescriptor g_descriptor = programrun::EventsOnly(g_scripts);
 
 // A room of 640 x 480 whose first two background slots show a background of
-// 32 x 16 (on the texture page of a square sprite), stretched or not.
+// 32 x 16 (on the texture page of a square sprite), stretched or not; the
+// third asks to stretch a background the package does not have; a
+// background layer stretches the first one.
 package::Game StretchedBackgroundGame() {
   package::Game game = programrun::OneStepperGame("rooms");
   programrun::AddSquareSprite(game, "spr_page", 32);
@@ -32,6 +34,16 @@ package::Game StretchedBackgroundGame() {
   room.backgrounds = {slot};
   slot.stretch = false;
   room.backgrounds.push_back(slot);
+  slot.background = 7;  // the package has no such background
+  slot.stretch = true;
+  room.backgrounds.push_back(slot);
+  // A background layer stretches its background the same way.
+  room.layoutVersion = 2;
+  package::RoomLayer layer;
+  layer.id = 3;
+  layer.type = 1;
+  layer.background = room.backgrounds[0];
+  room.layers = {layer};
   return game;
 }
 
@@ -46,9 +58,16 @@ TEST_F(ProgramRooms, StretchedBackgroundSlotIsScaledToTheRoomSize) {
   const RoomBackground& stretched = *g_WorldGame.room->backgrounds[0];
   EXPECT_FLOAT_EQ(stretched.xscale, 20.0f);
   EXPECT_FLOAT_EQ(stretched.yscale, 30.0f);
-  const RoomBackground& plain = *g_WorldGame.room->backgrounds[1];
-  EXPECT_FLOAT_EQ(plain.xscale, 1.0f);
-  EXPECT_FLOAT_EQ(plain.yscale, 1.0f);
+  for (int slot : {1, 2}) {
+    const RoomBackground& unscaled = *g_WorldGame.room->backgrounds[slot];
+    EXPECT_FLOAT_EQ(unscaled.xscale, 1.0f) << "slot " << slot;
+    EXPECT_FLOAT_EQ(unscaled.yscale, 1.0f) << "slot " << slot;
+  }
+  ASSERT_EQ(g_WorldGame.room->layerDefs.size(), 1u);
+  ASSERT_EQ(g_WorldGame.room->layerDefs[0].elements.size(), 1u);
+  const RoomBackground& layered = g_WorldGame.room->layerDefs[0].elements[0].background;
+  EXPECT_FLOAT_EQ(layered.xscale, 20.0f);
+  EXPECT_FLOAT_EQ(layered.yscale, 30.0f);
 }
 
 }  // namespace
