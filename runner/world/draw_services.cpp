@@ -66,6 +66,10 @@ bool Background_Size(int32_t index, int32_t* width, int32_t* height) {
   return size ? size(index, width, height) : PackageBackground(index, width, height);
 }
 
+bool Background_PackageSize(int32_t index, int32_t* width, int32_t* height) {
+  return PackageBackground(index, width, height);
+}
+
 void World_DrawRoom() {
   if (const auto start = Graphics().life.drawStart) start();
   if (const auto draw = Graphics().world.drawRoom) {

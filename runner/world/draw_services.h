@@ -15,6 +15,11 @@
 const SpriteFacts* Sprite_Facts(int32_t index);
 // A background's size; false when the index names no background.
 bool Background_Size(int32_t index, int32_t* width, int32_t* height);
+// The size of a background of the game's package, as the package gives it;
+// false when the package has none at the index. Rooms read from the package
+// look their backgrounds up here: the drawing loads its backgrounds after
+// the rooms.
+bool Background_PackageSize(int32_t index, int32_t* width, int32_t* height);
 // Draws the room for this frame (the events alone without drawing).
 void World_DrawRoom();
 // The default's room drawing: Pre-Draw, Draw Begin, Draw (deepest

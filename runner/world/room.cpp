@@ -15,6 +15,8 @@
 
 namespace {
 
+// A stretched slot's scales come from the package's own background sizes:
+// the drawing's backgrounds are loaded only after the rooms.
 RoomBackground FromRecord(const package::RoomBackground& b, const CRoom& room) {
   RoomBackground out;
   out.visible = b.visible;
@@ -27,7 +29,7 @@ RoomBackground FromRecord(const package::RoomBackground& b, const CRoom& room) {
   out.hspeed = static_cast<float>(b.hspeed);
   out.vspeed = static_cast<float>(b.vspeed);
   int32_t w = 0, h = 0;
-  if (b.stretch && Background_Size(b.background, &w, &h)) {
+  if (b.stretch && Background_PackageSize(b.background, &w, &h)) {
     if (w > 0) out.xscale = static_cast<float>(room.width) / static_cast<float>(w);
     if (h > 0) out.yscale = static_cast<float>(room.height) / static_cast<float>(h);
   }
@@ -229,7 +231,7 @@ bool CRoom::LoadFromRecord(const package::Room& r) {
         e.background.xscale = e.background.yscale = 1;
         if (l.background.stretch) {
           int32_t w = 0, h = 0;
-          if (Background_Size(l.background.background, &w, &h)) {
+          if (Background_PackageSize(l.background.background, &w, &h)) {
             if (w > 0) e.background.xscale = static_cast<float>(width) / static_cast<float>(w);
             if (h > 0) e.background.yscale = static_cast<float>(height) / static_cast<float>(h);
           }
