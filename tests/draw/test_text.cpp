@@ -721,6 +721,18 @@ TEST_F(TextTest, TextureQueriesOfSprites) {
     }
     RValue_Free(&uvs);
   }
+  // On a page of 100 x 10 the inverse sizes are single-precision numbers
+  // (1 / 100 is 0.00999999977...), so x = 30 gives 0.2999999933, not 0.3.
+  const int32_t oddPage = GR_Texture_AddRecord(nullptr, 100, 10);
+  entry = TPageEntry{30, 3, 40, 4, 0, 0, 40, 4, 40, 4, static_cast<int16_t>(oddPage)};
+  Function_Entry(id)->routine(&uvs, nullptr, nullptr, 2, args);
+  const double oddValues[4] = {0.29999999329447746, 0.30000000447034836, 0.6999999843537807, 0.7000000104308128};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(RValue_GetElement(&e, &uvs, i));
+    EXPECT_EQ(e.real, oddValues[i]) << i;
+  }
+  RValue_Free(&uvs);
+  GR_Texture_Free(oddPage);
   entry = TPageEntry{0, 0, 32, 16, 0, 0, 32, 16, 32, 16, static_cast<int16_t>(texture)};
 
   // The same frame handle twice; a missing sprite is reported.
