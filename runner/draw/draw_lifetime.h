@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -150,6 +151,10 @@ struct RoomDrawState {
 
 // ---- by lifetime ----
 
+// A page entry handed to scripts, named by the resource object that handed
+// it out (two sprites sharing a package frame hand out handles of their own).
+using EntryHandleKey = std::pair<const void*, const TPageEntry*>;
+
 struct DrawGame {
   // The unit circle starts at the default precision.
   DrawGame();
@@ -202,10 +207,10 @@ struct DrawGame {
   SurfaceState surfaces;
   // Skeletons: the y axis pointing down, the page image waiting for the next
   // atlas page; the page entries handed to scripts as handles (one live
-  // handle per entry, so asking twice hands out the same value).
+  // handle per resource and entry, so asking twice hands out the same value).
   bool skeletonYDown = false;
   PendingPageImage pendingPage;
-  std::unordered_map<TPageEntry*, int32_t> entryHandles;
+  std::map<EntryHandleKey, int32_t> entryHandles;
 };
 
 // The drawing state kept for the life of the process: the GUI layer's size,

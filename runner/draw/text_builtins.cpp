@@ -1,6 +1,6 @@
 // The texture queries and the font and text built-ins of the Graphic group.
+#include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "runner/core/args.h"
 #include "runner/core/binder.h"
@@ -22,18 +22,36 @@ namespace {
 
 using namespace binder;
 
-int32_t HandleOf(TPageEntry* e) {
-  auto it = g_DrawGame.entryHandles.find(e);
+// A handle lives while the resource it came from still shows its entry: a
+// sprite, background or font deleted or replaced (a new object in its slot,
+// or other frames or another page entry in the same one) leaves its handles
+// stale, and they are refused from then on.
+bool SpriteStillShows(const void* owner, int32_t index, const TPageEntry* e) {
+  const CSprite* s = Sprite_Data(index);
+  return s && s == owner && s->HasPackageFrames() &&
+         std::find(s->entries.begin(), s->entries.end(), e) != s->entries.end();
+}
+bool BackgroundStillShows(const void* owner, int32_t index, const TPageEntry* e) {
+  const CBackground* b = Background_Data(index);
+  return b && b == owner && b->GetEntry() == e;
+}
+bool FontStillShows(const void* owner, int32_t index, const TPageEntry* e) {
+  const CFontKW* f = Font_Data(index);
+  return f && f == owner && f->Entry() == e;
+}
+
+// Asking again for the same resource's entry hands out the same handle while
+// it lives.
+int32_t HandleOf(TPageEntry* e, TPageOwnerCheck stillShown, const void* owner, int32_t index) {
+  const EntryHandleKey key{owner, e};
+  auto it = g_DrawGame.entryHandles.find(key);
   if (it != g_DrawGame.entryHandles.end() && GR_TPE_FromHandle(it->second) == e) return it->second;
-  const int32_t h = GR_TPE_Register(e);
-  g_DrawGame.entryHandles[e] = h;
+  const int32_t h = GR_TPE_RegisterFor(e, stillShown, owner, index);
+  g_DrawGame.entryHandles[key] = h;
   return h;
 }
 
-void SetHandle(RValue* r, TPageEntry* e, int32_t textureId) {
-  const int32_t value = e ? HandleOf(e) : textureId;
-  *r = MakePtr(reinterpret_cast<void*>(static_cast<intptr_t>(value)));
-}
+void SetHandle(RValue* r, int32_t value) { *r = MakePtr(reinterpret_cast<void*>(static_cast<intptr_t>(value))); }
 
 void SetReals(RValue* r, const double* values, int n) {
   r->kind = KIND_ARRAY;
@@ -81,7 +99,8 @@ RValue SpriteGetTexture(int32_t sprite, int32_t frame, Self self) {
   } else {
     // Entries a run-time sprite made for its own frames are for drawing; its
     // frames are handed out as their texture ids.
-    SetHandle(&r, s->HasPackageFrames() ? s->GetEntry(frame) : nullptr, s->GetTextureId(frame));
+    TPageEntry* e = s->HasPackageFrames() ? s->GetEntry(frame) : nullptr;
+    SetHandle(&r, e ? HandleOf(e, SpriteStillShows, s, sprite) : s->GetTextureId(frame));
   }
   return r;
 }
@@ -111,17 +130,23 @@ constexpr char kNoFontTexture[] = "trying to get texture from non-existing font"
 using BackgroundOfTexture = BackgroundKind<kNoBackgroundTexture>;
 using FontOfTexture = FontKind<kNoFontTexture>;
 
-RValue BackgroundGetTexture(Handle<BackgroundOfTexture> b) {
+RValue BackgroundGetTexture(int32_t index) {
   RValue r = MakeUndefined();
-  SetHandle(&r, b->GetEntry(), b->GetTextureId());
+  if (CBackground* b = BackgroundOfTexture::Find(index)) {
+    TPageEntry* e = b->GetEntry();
+    SetHandle(&r, e ? HandleOf(e, BackgroundStillShows, b, index) : b->GetTextureId());
+  }
   return r;
 }
 void F_BackgroundGetUvs(RValue* r, CInstance*, CInstance*, int, RValue* a) {
   if (const CBackground* b = BackgroundOfTexture::Find(VXGetInt32(a, 0))) Uvs4(r, b->GetEntry());
 }
-RValue FontGetTexture(Handle<FontOfTexture> f) {
+RValue FontGetTexture(int32_t index) {
   RValue r = MakeUndefined();
-  SetHandle(&r, f->Entry(), f->TextureId());
+  if (CFontKW* f = FontOfTexture::Find(index)) {
+    TPageEntry* e = f->Entry();
+    SetHandle(&r, e ? HandleOf(e, FontStillShows, f, index) : f->TextureId());
+  }
   return r;
 }
 void F_FontGetUvs(RValue* r, CInstance*, CInstance*, int, RValue* a) {

@@ -25,6 +25,7 @@
 #include "runner/gfx/settings.h"
 #include "runner/gfx/shader.h"
 #include "runner/gfx/texture.h"
+#include "runner/gfx/tpage.h"
 #include "runner/gfx/transform3d.h"
 #include "runner/gfx/vertex_buffer.h"
 #include "runner/gfx/vertex_format.h"
@@ -143,11 +144,16 @@ struct VertexBatchState {
   uint32_t quads = 0;
 };
 
-// A texture-page entry handle's slot (tpage.cpp): the entry and the
-// generation a handle must carry to name it.
+// A texture-page entry handle's slot (tpage.cpp): the entry, the
+// generation a handle must carry to name it and, for an entry handed out for
+// a resource, the test that the resource still shows it (with what it is
+// given).
 struct TPageHandleSlot {
   TPageEntry* entry = nullptr;
   int32_t generation = 0;
+  TPageOwnerCheck stillShown = nullptr;
+  const void* owner = nullptr;
+  int32_t ownerIndex = -1;
 };
 
 // What lives as long as the process: the platform and its interfaces, the one

@@ -334,7 +334,20 @@ void ClipToStored(const TPageEntry* e, float& left, float& top, float& width, fl
 
 // ---- handles ------------------------------------------------------------------
 
-int32_t GR_TPE_Register(TPageEntry* entry) {
+namespace {
+
+// Frees a handle slot: every handle naming it so far is refused from now on.
+void Retire(int32_t index) {
+  TPageHandleSlot& h = g_GfxGame.pageHandles[static_cast<size_t>(index)];
+  h = TPageHandleSlot{nullptr, h.generation + 1};
+  g_GfxGame.freePageHandles.push_back(index);
+}
+
+}  // namespace
+
+int32_t GR_TPE_Register(TPageEntry* entry) { return GR_TPE_RegisterFor(entry, nullptr, nullptr, -1); }
+
+int32_t GR_TPE_RegisterFor(TPageEntry* entry, TPageOwnerCheck stillShown, const void* owner, int32_t ownerIndex) {
   if (!entry) return -1;
   int32_t index;
   if (!g_GfxGame.freePageHandles.empty()) {
@@ -347,6 +360,9 @@ int32_t GR_TPE_Register(TPageEntry* entry) {
   }
   TPageHandleSlot& h = g_GfxGame.pageHandles[static_cast<size_t>(index)];
   h.entry = entry;
+  h.stillShown = stillShown;
+  h.owner = owner;
+  h.ownerIndex = ownerIndex;
   return kEntryHandleBit | ((h.generation & kGenerationMask) << kIndexBits) | index;
 }
 
@@ -354,17 +370,19 @@ TPageEntry* GR_TPE_FromHandle(int32_t handle) {
   if (!GR_TPE_IsHandle(handle)) return nullptr;
   const int32_t index = handle & kIndexMask;
   if (static_cast<size_t>(index) >= g_GfxGame.pageHandles.size()) return nullptr;
-  const TPageHandleSlot& h = g_GfxGame.pageHandles[static_cast<size_t>(index)];
-  if (((handle >> kIndexBits) & kGenerationMask) != (h.generation & kGenerationMask)) return nullptr;
+  TPageHandleSlot& h = g_GfxGame.pageHandles[static_cast<size_t>(index)];
+  if (((handle >> kIndexBits) & kGenerationMask) != (h.generation & kGenerationMask) || !h.entry) return nullptr;
+  // The resource that handed the entry out is gone or shows another image:
+  // the handle is stale and its slot is free again.
+  if (h.stillShown && !h.stillShown(h.owner, h.ownerIndex, h.entry)) {
+    Retire(index);
+    return nullptr;
+  }
   return h.entry;
 }
 
 void GR_TPE_Unregister(int32_t handle) {
-  if (!GR_TPE_FromHandle(handle)) return;
-  TPageHandleSlot& h = g_GfxGame.pageHandles[static_cast<size_t>(handle & kIndexMask)];
-  h.entry = nullptr;
-  ++h.generation;
-  g_GfxGame.freePageHandles.push_back(handle & kIndexMask);
+  if (GR_TPE_FromHandle(handle)) Retire(handle & kIndexMask);
 }
 
 bool GR_TPE_IsHandle(int32_t value) { return value >= 0 && (value & kEntryHandleBit) != 0; }

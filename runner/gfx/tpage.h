@@ -22,6 +22,11 @@ static_assert(sizeof(TPageEntry) == 22);
 // ---- entry handles ----
 inline constexpr int32_t kEntryHandleBit = 0x40000000;
 int32_t GR_TPE_Register(TPageEntry* entry);
+// A handle that lives only as long as `stillShown`(owner, ownerIndex, entry)
+// holds: once the resource that handed the entry out is deleted or replaced,
+// the handle is retired on its next use and refused from then on.
+using TPageOwnerCheck = bool (*)(const void* owner, int32_t ownerIndex, const TPageEntry* entry);
+int32_t GR_TPE_RegisterFor(TPageEntry* entry, TPageOwnerCheck stillShown, const void* owner, int32_t ownerIndex);
 void GR_TPE_Unregister(int32_t handle);
 // The entry of a live handle, or null.
 TPageEntry* GR_TPE_FromHandle(int32_t handle);

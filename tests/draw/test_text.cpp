@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
 #include "runner/core/utf8.h"
+#include "runner/draw/background.h"
 #include "runner/draw/draw_lifetime.h"
 #include "runner/draw/font.h"
 #include "runner/draw/sprite.h"
@@ -721,6 +723,18 @@ TEST_F(TextTest, TextureQueriesOfSprites) {
     }
     RValue_Free(&uvs);
   }
+  // On a page of 100 x 10 the inverse sizes are single-precision numbers
+  // (1 / 100 is 0.00999999977...), so x = 30 gives 0.2999999933, not 0.3.
+  const int32_t oddPage = GR_Texture_AddRecord(nullptr, 100, 10);
+  entry = TPageEntry{30, 3, 40, 4, 0, 0, 40, 4, 40, 4, static_cast<int16_t>(oddPage)};
+  Function_Entry(id)->routine(&uvs, nullptr, nullptr, 2, args);
+  const double oddValues[4] = {0.29999999329447746, 0.30000000447034836, 0.6999999843537807, 0.7000000104308128};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(RValue_GetElement(&e, &uvs, i));
+    EXPECT_EQ(e.real, oddValues[i]) << i;
+  }
+  RValue_Free(&uvs);
+  GR_Texture_Free(oddPage);
   entry = TPageEntry{0, 0, 32, 16, 0, 0, 32, 16, 32, 16, static_cast<int16_t>(texture)};
 
   // The same frame handle twice; a missing sprite is reported.
@@ -888,6 +902,91 @@ TEST_F(TextTest, TextureQueriesReportWhatTheyCannotAnswer) {
   }
   s->kind = kSpriteBitmap;
   Sprite_Set(2, nullptr);
+  Function_Free();
+}
+
+// A texture handle lives as long as the resource that handed it out shows
+// its entry: once the sprite, background or font is deleted or replaced (a
+// new object in its slot or another entry in the same one) the handle is
+// refused as an illegal texture, and asking again hands out a live one.
+TEST_F(TextTest, TextureHandlesEndWithTheirResource) {
+  Draw_RegisterTextBuiltins();
+  std::vector<TPageEntry> bgPages{TPageEntry{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, static_cast<int16_t>(texture)},
+                                  TPageEntry{8, 0, 8, 8, 0, 0, 8, 8, 8, 8, static_cast<int16_t>(texture)}};
+  auto newSprite = [&](size_t page) {
+    auto* s = new CSprite;
+    s->frameCount = 1;
+    s->width = s->height = 8;
+    s->entries = {&bgPages[page]};
+    return s;
+  };
+  auto newBackground = [&](int32_t page) {
+    auto* b = new CBackground;
+    package::Background record;
+    record.texturePage = page;
+    b->LoadFromChunk(record, bgPages);
+    return b;
+  };
+  auto handle = [](const char* name, std::vector<RValue> args) {
+    int32_t id = -1;
+    EXPECT_TRUE(Function_Find(name, &id)) << name;
+    RValue r = MakeUndefined();
+    Function_Entry(id)->routine(&r, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+    EXPECT_EQ(r.kind, static_cast<uint32_t>(KIND_PTR)) << name;
+    return static_cast<int32_t>(reinterpret_cast<intptr_t>(r.ptr));
+  };
+  struct Case {
+    const char* what;
+    const char* builtin;
+    std::function<void()> make, end;
+  };
+  const Case cases[] = {
+      {"sprite deleted", "sprite_get_texture", [&] { Sprite_Set(2, newSprite(0)); }, [] { Sprite_Set(2, nullptr); }},
+      {"sprite replaced by a new one", "sprite_get_texture", [&] { Sprite_Set(2, newSprite(0)); },
+       [&] { Sprite_Set(2, newSprite(0)); }},
+      {"sprite given other frames", "sprite_get_texture", [&] { Sprite_Set(2, newSprite(0)); },
+       [&] { Sprite_Data(2)->entries = {&bgPages[1]}; }},
+      {"background deleted", "background_get_texture", [&] { Background_Set(2, newBackground(0)); },
+       [] { Background_Set(2, nullptr); }},
+      {"background given another page", "background_get_texture", [&] { Background_Set(2, newBackground(0)); },
+       [&] {
+         package::Background other;
+         other.texturePage = 1;
+         Background_Data(2)->LoadFromChunk(other, bgPages);
+       }},
+      {"font replaced", "font_get_texture", [] {},
+       [&] {
+         auto* f = new CFontKW;
+         package::Font record;
+         record.texturePage = 0;
+         f->LoadFromChunk(record, pages);
+         Font_Set(0, f);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    std::vector<RValue> args{MakeReal(c.builtin[0] == 'f' ? 0 : 2)};
+    if (c.builtin[0] == 's') args.push_back(MakeReal(0));
+    const int32_t h = handle(c.builtin, args);
+    EXPECT_EQ(handle(c.builtin, args), h) << "the same handle while it lives";
+    TPageEntry* e = nullptr;
+    int32_t id = -1;
+    ASSERT_TRUE(GR_TextureHandle_Resolve(h, &e, &id));
+    drawtest::g_errors.clear();
+    Error_ClearAborting();  // each case's refusal is a fatal error of its own
+    EXPECT_TRUE(Draw_PrimitiveBegin(4, h));
+    c.end();
+    EXPECT_FALSE(GR_TextureHandle_Resolve(h, &e, &id));
+    EXPECT_FALSE(Draw_PrimitiveBegin(4, h));
+    EXPECT_NE(drawtest::Errors().find("Illegal texture supplied."), std::string::npos);
+    if (c.builtin[0] != 'f' && !(c.builtin[0] == 's' ? Sprite_Exists(2) : Background_Exists(2))) continue;
+    const int32_t again = handle(c.builtin, args);
+    EXPECT_NE(again, h);
+    EXPECT_TRUE(GR_TextureHandle_Resolve(again, &e, &id));
+  }
+  Sprite_Set(2, nullptr);
+  Background_Set(2, nullptr);
   Function_Free();
 }
 
