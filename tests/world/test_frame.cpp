@@ -390,6 +390,57 @@ TEST_F(Frame, SolidCollisionsPutBothBackToTheirPreviousPositions) {
   Draw_ClearResourceFacts();
 }
 
+// Whether the pair is put back before the events and whether it moves on
+// after them are two separate questions, each asked of the solid flags as
+// they stand then: a collision event that changes a flag decides the second.
+TEST_F(Frame, SolidFlagsSetByTheCollisionEventDecideTheMoveAfterIt) {
+  UseBoxSprite();
+  constexpr int kBall = 0, kWall = 1;
+  Obj(kBall, "ball")->spriteIndex = 0;
+  Obj(kWall, "wall")->spriteIndex = 0;
+  struct Case {
+    bool ballSolid;
+    bool setTo;            // the ball's solid flag after its collision event
+    float wallSpeedAfter;  // and the wall's speed
+    float ballX, wallX;
+  };
+  const Case cases[] = {
+      // Neither solid before: not put back; made solid, both move on by their
+      // speeds and, meeting no more, stay there.
+      {false, true, -15, 30, 10},
+      // Solid before: put back; made not solid, they do not move on (moving
+      // on, the wall would have left the ball behind at 15 and 55).
+      {true, false, 15, 0, 40},
+  };
+  static bool setTo;
+  static float wallSpeedAfter;
+  On(kBall, kEventCollision, kWall, [](CInstance* self, CInstance* other) {
+    self->solid = setTo ? 1 : 0;
+    other->ChangeHspeed(wallSpeedAfter);
+  });
+  Room(0, {{kBall, A}, {kWall, B}});
+  Order({0});
+  StartGame();
+  CInstance* ball = Instance_Find(A);
+  CInstance* wall = Instance_Find(B);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.ballSolid);
+    setTo = k.setTo;
+    wallSpeedAfter = k.wallSpeedAfter;
+    ball->solid = k.ballSolid ? 1 : 0;
+    ball->SetPosition(0, 0);
+    wall->SetPosition(40, 0);
+    ball->ChangeHspeed(15);
+    wall->ChangeHspeed(-15);
+    Log().clear();
+    DoAStep();  // moved to 15 and 25: the boxes overlap
+    EXPECT_EQ(Text(Log()), Text({{kEventCollision, kWall, kBall, A}}));
+    EXPECT_EQ(ball->x, k.ballX);
+    EXPECT_EQ(wall->x, k.wallX);
+  }
+  Draw_ClearResourceFacts();
+}
+
 // A room whose physics world steps in the motion stage raises its own
 // collision events: the frame's collision stage does not run at all then.
 TEST_F(Frame, APhysicsWorldLeavesOutTheCollisionStage) {
