@@ -102,6 +102,35 @@ TEST_F(Frame, AlarmsCountDownOncePerFrameAndFireAtZero) {
   EXPECT_EQ(Instance_Find(A)->GetAlarm(3), -1) << "rests at 0 for one stage, then goes to -1";
 }
 
+// The alarm stage reads the step counter once for all twelve alarms: an
+// instance made by an alarm event is counted down by none of the stage's
+// alarms, neither the one running nor a later one, whatever its Create set.
+TEST_F(Frame, InstanceMadeDuringTheAlarmStageIsNotCountedDownInIt) {
+  Obj(0, "timer");
+  On(0, kEventCreate, 0, [](CInstance* self, CInstance*) {
+    if (self->id == A) return;
+    self->SetAlarm(0, 1);
+    self->SetAlarm(5, 1);
+  });
+  On(0, kEventAlarm, 0, [](CInstance* self, CInstance*) {
+    if (self->id == A) Spawn(0, 0, 0);
+  });
+  On(0, kEventAlarm, 5);
+  Room(0, {{0, A}});
+  Order({0});
+  StartGame();
+  const int made = g_WorldGame.lastInstanceId + 1;
+  Instance_Find(A)->SetAlarm(0, 1);
+  Log().clear();
+  HandleAlarm();
+  EXPECT_EQ(Text(Log()), Text({{kEventAlarm, 0, 0, A}, {kEventCreate, 0, 0, made}}));
+  EXPECT_EQ(Instance_Find(made)->GetAlarm(0), 1);
+  EXPECT_EQ(Instance_Find(made)->GetAlarm(5), 1);
+  Log().clear();
+  HandleAlarm();
+  EXPECT_EQ(Text(Log()), Text({{kEventAlarm, 0, 0, made}, {kEventAlarm, 5, 0, made}}));
+}
+
 // The room change also holds back the rest of the pass it was asked in: B,
 // after A in the same list, runs no Begin Step.
 TEST_F(Frame, RoomChangeInBeginStepEndsTheFrameBeforeAnyLaterStage) {
