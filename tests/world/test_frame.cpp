@@ -681,6 +681,67 @@ TEST_F(Frame, OutsideRoomFiresOncePerExcursion) {
   EXPECT_EQ(Log().size(), 2u);
 }
 
+// The boundary events of the room (640 x 480) and of view 1, whose edges
+// 100.5 and 200.5 are taken halves to even (100 and 200). A point instance
+// is judged by its position, a shaped one (a 16 x 16 box at its position) by
+// its box: Outside fires unless the box overlaps, Boundary unless it lies
+// wholly inside. View 0, not visible, raises nothing.
+TEST_F(Frame, BoundaryEventsOfTheRoomAndTheViews) {
+  UseBoxSprite();
+  constexpr int kDot = 0, kBox = 1;
+  Obj(kDot, "dot");
+  Obj(kBox, "box")->spriteIndex = 0;
+  const int subtypes[] = {kOtherOutsideRoom,   kOtherBoundary,         kOtherOutsideView0,
+                          kOtherBoundaryView0, kOtherOutsideView0 + 1, kOtherBoundaryView0 + 1};
+  for (int obj : {kDot, kBox}) {
+    for (int sub : subtypes) On(obj, kEventOther, sub);
+  }
+  struct Case {
+    int object;
+    float x, y;
+    std::vector<int> fired;
+  };
+  const std::vector<Case> cases = {
+      {kDot, 100, 50, {}},              // on the rounded left edge of the view
+      {kDot, 200.25f, 50, {41, 51}},    // past the rounded right edge
+      {kDot, 150, 100.25f, {41, 51}},   // below it
+      {kDot, -1, 10, {0, 1, 41, 51}},   // left of the room
+      {kDot, 640, 480, {41, 51}},       // on the room's corner
+      {kBox, 120, 20, {}},              // wholly inside both
+      {kBox, 90, 50, {51}},             // across the view's left edge
+      {kBox, 84, 50, {41, 51}},         // right edge 99, left of the view
+      {kBox, 85, 50, {51}},             // right edge 100, touching it
+      {kBox, 630, 10, {1, 41, 51}},     // across the room's right edge
+      {kBox, 641, 10, {0, 1, 41, 51}},  // wholly right of the room
+      {kBox, -10, 10, {1, 41, 51}},     // across the room's left edge
+  };
+  std::vector<Placed> placed;
+  for (size_t k = 0; k < cases.size(); ++k) placed.push_back({cases[k].object, A + static_cast<int>(k)});
+  Room(0, placed);
+  Order({0});
+  StartGame();
+  CRoom* room = g_WorldGame.room;
+  room->viewsEnabled = true;
+  room->views[0]->visible = false;
+  RoomView& view = *room->views[1];
+  view.visible = true;
+  view.xview = 100.5f;
+  view.yview = 0;
+  view.wview = 100;
+  view.hview = 100;
+  for (size_t k = 0; k < cases.size(); ++k) Instance_Find(A + static_cast<int>(k))->SetPosition(cases[k].x, cases[k].y);
+  Log().clear();
+  HandleOther();
+  for (size_t k = 0; k < cases.size(); ++k) {
+    std::vector<int> fired;
+    for (const Entry& e : Log()) {
+      if (e.self == A + static_cast<int>(k)) fired.push_back(e.subtype);
+    }
+    EXPECT_EQ(fired, cases[k].fired) << "case " << k << " at " << cases[k].x << "," << cases[k].y;
+  }
+  Draw_ClearResourceFacts();
+}
+
 }  // namespace
 
 namespace {
