@@ -543,14 +543,14 @@ void HandleCollision() {
           InstanceNode* nextB = nb->next;
           CInstance* b = nb->instance;
           if (!Skip(b, c) && !Skip(a, c) && Collision_Instance(a, b, true)) {
-            const bool solid = a->solid || b->solid;
-            if (solid) {
+            if (a->solid || b->solid) {
               BackToPrevious(a);
               BackToPrevious(b);
             }
             PerformEventOnInstance(a, b, kEventCollision, b->object_index);
             PerformEventOnInstance(b, a, kEventCollision, a->object_index);
-            if (solid) {
+            // The flags are read again: the events may have changed them.
+            if (a->solid || b->solid) {
               Instance_FollowPath(a);
               Instance_FollowPath(b);
               a->SetPosition(a->x + a->hspeed, a->y + a->vspeed);

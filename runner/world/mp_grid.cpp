@@ -22,14 +22,24 @@ CGrid* Find(int32_t id) {
   return g_WorldGame.grids[id].get();
 }
 
+// The cells from the one at a to the one at b along one axis (in either
+// order), clipped to the grid; false when none is left. Distances from the
+// grid's corner are taken in 64 bits: two 32-bit positions can lie further
+// apart than 32 bits hold.
+bool CellSpan(int32_t a, int32_t b, int32_t origin, int32_t size, int32_t count, int32_t* first, int32_t* last) {
+  const int64_t from = std::max<int64_t>(0, (int64_t{std::min(a, b)} - origin) / size);
+  const int64_t to = std::min<int64_t>(int64_t{count} - 1, (int64_t{std::max(a, b)} - origin) / size);
+  if (from > to) return false;
+  *first = static_cast<int32_t>(from);
+  *last = static_cast<int32_t>(to);
+  return true;
+}
+
 // The cell range covering a rectangle; false when it is empty.
 bool CellRange(const CGrid& g, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t* i1, int32_t* j1, int32_t* i2,
                int32_t* j2) {
-  *i1 = std::max(0, (std::min(x1, x2) - g.left) / g.cellWidth);
-  *i2 = std::min(g.hcells - 1, (std::max(x1, x2) - g.left) / g.cellWidth);
-  *j1 = std::max(0, (std::min(y1, y2) - g.top) / g.cellHeight);
-  *j2 = std::min(g.vcells - 1, (std::max(y1, y2) - g.top) / g.cellHeight);
-  return *i1 <= *i2 && *j1 <= *j2;
+  return CellSpan(x1, x2, g.left, g.cellWidth, g.hcells, i1, i2) &&
+         CellSpan(y1, y2, g.top, g.cellHeight, g.vcells, j1, j2);
 }
 
 void FillRectangle(int32_t id, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t value) {
@@ -43,11 +53,12 @@ void FillRectangle(int32_t id, int32_t x1, int32_t y1, int32_t x2, int32_t y2, i
 }
 
 bool PointCell(const CGrid& g, int32_t x, int32_t y, int32_t* i, int32_t* j) {
-  if (x < g.left || x >= g.left + g.hcells * g.cellWidth || y < g.top || y >= g.top + g.vcells * g.cellHeight) {
+  const int64_t dx = int64_t{x} - g.left, dy = int64_t{y} - g.top;
+  if (dx < 0 || dx >= int64_t{g.hcells} * g.cellWidth || dy < 0 || dy >= int64_t{g.vcells} * g.cellHeight) {
     return false;
   }
-  *i = (x - g.left) / g.cellWidth;
-  *j = (y - g.top) / g.cellHeight;
+  *i = static_cast<int32_t>(dx / g.cellWidth);
+  *j = static_cast<int32_t>(dy / g.cellHeight);
   return true;
 }
 
@@ -166,10 +177,10 @@ void Grid_AddInstance(int32_t id, CInstance* instance, bool precise) {
         continue;
       }
       if (g->At(i, j) == kGridBlocked) continue;
-      const float l = static_cast<float>(g->left + i * g->cellWidth);
-      const float t = static_cast<float>(g->top + j * g->cellHeight);
-      const float r = static_cast<float>(g->left + (i + 1) * g->cellWidth - 1);
-      const float b = static_cast<float>(g->top + (j + 1) * g->cellHeight - 1);
+      const float l = static_cast<float>(g->CellX(i));
+      const float t = static_cast<float>(g->CellY(j));
+      const float r = static_cast<float>(g->CellX(i + 1) - 1);
+      const float b = static_cast<float>(g->CellY(j + 1) - 1);
       if (Instance_CollisionRectangle(instance, l, t, r, b, true)) g->At(i, j) = kGridBlocked;
     }
   }
@@ -234,9 +245,8 @@ void Grid_Draw(int32_t id) {
   for (int32_t i = 0; i < g->hcells; ++i) {
     for (int32_t j = 0; j < g->vcells; ++j) {
       const uint32_t colour = g->At(i, j) == kGridBlocked ? 255u : 32768u;
-      rectangle(static_cast<float>(g->left + i * g->cellWidth), static_cast<float>(g->top + j * g->cellHeight),
-                static_cast<float>(g->left + (i + 1) * g->cellWidth),
-                static_cast<float>(g->top + (j + 1) * g->cellHeight), colour);
+      rectangle(static_cast<float>(g->CellX(i)), static_cast<float>(g->CellY(j)), static_cast<float>(g->CellX(i + 1)),
+                static_cast<float>(g->CellY(j + 1)), colour);
     }
   }
 }

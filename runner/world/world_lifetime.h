@@ -54,8 +54,12 @@ struct CGrid {
 
   bool Inside(int32_t i, int32_t j) const { return i >= 0 && j >= 0 && i < hcells && j < vcells; }
   int32_t& At(int32_t i, int32_t j) { return cells[static_cast<size_t>(i) * vcells + j]; }
-  int32_t CentreX(int32_t i) const { return left + i * cellWidth + cellWidth / 2; }
-  int32_t CentreY(int32_t j) const { return top + j * cellHeight + cellHeight / 2; }
+  // Room positions of cell edges and centres, in 64 bits: a grid near the
+  // end of the 32-bit range reaches past it.
+  int64_t CellX(int32_t i) const { return left + int64_t{i} * cellWidth; }
+  int64_t CellY(int32_t j) const { return top + int64_t{j} * cellHeight; }
+  int64_t CentreX(int32_t i) const { return CellX(i) + cellWidth / 2; }
+  int64_t CentreY(int32_t j) const { return CellY(j) + cellHeight / 2; }
 };
 
 // The search's FIFO of cell indices, shared by every grid and kept between

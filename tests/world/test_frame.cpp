@@ -102,6 +102,35 @@ TEST_F(Frame, AlarmsCountDownOncePerFrameAndFireAtZero) {
   EXPECT_EQ(Instance_Find(A)->GetAlarm(3), -1) << "rests at 0 for one stage, then goes to -1";
 }
 
+// The alarm stage reads the step counter once for all twelve alarms: an
+// instance made by an alarm event is counted down by none of the stage's
+// alarms, neither the one running nor a later one, whatever its Create set.
+TEST_F(Frame, InstanceMadeDuringTheAlarmStageIsNotCountedDownInIt) {
+  Obj(0, "timer");
+  On(0, kEventCreate, 0, [](CInstance* self, CInstance*) {
+    if (self->id == A) return;
+    self->SetAlarm(0, 1);
+    self->SetAlarm(5, 1);
+  });
+  On(0, kEventAlarm, 0, [](CInstance* self, CInstance*) {
+    if (self->id == A) Spawn(0, 0, 0);
+  });
+  On(0, kEventAlarm, 5);
+  Room(0, {{0, A}});
+  Order({0});
+  StartGame();
+  const int made = g_WorldGame.lastInstanceId + 1;
+  Instance_Find(A)->SetAlarm(0, 1);
+  Log().clear();
+  HandleAlarm();
+  EXPECT_EQ(Text(Log()), Text({{kEventAlarm, 0, 0, A}, {kEventCreate, 0, 0, made}}));
+  EXPECT_EQ(Instance_Find(made)->GetAlarm(0), 1);
+  EXPECT_EQ(Instance_Find(made)->GetAlarm(5), 1);
+  Log().clear();
+  HandleAlarm();
+  EXPECT_EQ(Text(Log()), Text({{kEventAlarm, 0, 0, made}, {kEventAlarm, 5, 0, made}}));
+}
+
 // The room change also holds back the rest of the pass it was asked in: B,
 // after A in the same list, runs no Begin Step.
 TEST_F(Frame, RoomChangeInBeginStepEndsTheFrameBeforeAnyLaterStage) {
@@ -390,6 +419,57 @@ TEST_F(Frame, SolidCollisionsPutBothBackToTheirPreviousPositions) {
   Draw_ClearResourceFacts();
 }
 
+// Whether the pair is put back before the events and whether it moves on
+// after them are two separate questions, each asked of the solid flags as
+// they stand then: a collision event that changes a flag decides the second.
+TEST_F(Frame, SolidFlagsSetByTheCollisionEventDecideTheMoveAfterIt) {
+  UseBoxSprite();
+  constexpr int kBall = 0, kWall = 1;
+  Obj(kBall, "ball")->spriteIndex = 0;
+  Obj(kWall, "wall")->spriteIndex = 0;
+  struct Case {
+    bool ballSolid;
+    bool setTo;            // the ball's solid flag after its collision event
+    float wallSpeedAfter;  // and the wall's speed
+    float ballX, wallX;
+  };
+  const Case cases[] = {
+      // Neither solid before: not put back; made solid, both move on by their
+      // speeds and, meeting no more, stay there.
+      {false, true, -15, 30, 10},
+      // Solid before: put back; made not solid, they do not move on (moving
+      // on, the wall would have left the ball behind at 15 and 55).
+      {true, false, 15, 0, 40},
+  };
+  static bool setTo;
+  static float wallSpeedAfter;
+  On(kBall, kEventCollision, kWall, [](CInstance* self, CInstance* other) {
+    self->solid = setTo ? 1 : 0;
+    other->ChangeHspeed(wallSpeedAfter);
+  });
+  Room(0, {{kBall, A}, {kWall, B}});
+  Order({0});
+  StartGame();
+  CInstance* ball = Instance_Find(A);
+  CInstance* wall = Instance_Find(B);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.ballSolid);
+    setTo = k.setTo;
+    wallSpeedAfter = k.wallSpeedAfter;
+    ball->solid = k.ballSolid ? 1 : 0;
+    ball->SetPosition(0, 0);
+    wall->SetPosition(40, 0);
+    ball->ChangeHspeed(15);
+    wall->ChangeHspeed(-15);
+    Log().clear();
+    DoAStep();  // moved to 15 and 25: the boxes overlap
+    EXPECT_EQ(Text(Log()), Text({{kEventCollision, kWall, kBall, A}}));
+    EXPECT_EQ(ball->x, k.ballX);
+    EXPECT_EQ(wall->x, k.wallX);
+  }
+  Draw_ClearResourceFacts();
+}
+
 // A room whose physics world steps in the motion stage raises its own
 // collision events: the frame's collision stage does not run at all then.
 TEST_F(Frame, APhysicsWorldLeavesOutTheCollisionStage) {
@@ -599,6 +679,67 @@ TEST_F(Frame, OutsideRoomFiresOncePerExcursion) {
   Instance_Find(A)->ChangeHspeed(40);
   DoAStep();  // out again
   EXPECT_EQ(Log().size(), 2u);
+}
+
+// The boundary events of the room (640 x 480) and of view 1, whose edges
+// 100.5 and 200.5 are taken halves to even (100 and 200). A point instance
+// is judged by its position, a shaped one (a 16 x 16 box at its position) by
+// its box: Outside fires unless the box overlaps, Boundary unless it lies
+// wholly inside. View 0, not visible, raises nothing.
+TEST_F(Frame, BoundaryEventsOfTheRoomAndTheViews) {
+  UseBoxSprite();
+  constexpr int kDot = 0, kBox = 1;
+  Obj(kDot, "dot");
+  Obj(kBox, "box")->spriteIndex = 0;
+  const int subtypes[] = {kOtherOutsideRoom,   kOtherBoundary,         kOtherOutsideView0,
+                          kOtherBoundaryView0, kOtherOutsideView0 + 1, kOtherBoundaryView0 + 1};
+  for (int obj : {kDot, kBox}) {
+    for (int sub : subtypes) On(obj, kEventOther, sub);
+  }
+  struct Case {
+    int object;
+    float x, y;
+    std::vector<int> fired;
+  };
+  const std::vector<Case> cases = {
+      {kDot, 100, 50, {}},              // on the rounded left edge of the view
+      {kDot, 200.25f, 50, {41, 51}},    // past the rounded right edge
+      {kDot, 150, 100.25f, {41, 51}},   // below it
+      {kDot, -1, 10, {0, 1, 41, 51}},   // left of the room
+      {kDot, 640, 480, {41, 51}},       // on the room's corner
+      {kBox, 120, 20, {}},              // wholly inside both
+      {kBox, 90, 50, {51}},             // across the view's left edge
+      {kBox, 84, 50, {41, 51}},         // right edge 99, left of the view
+      {kBox, 85, 50, {51}},             // right edge 100, touching it
+      {kBox, 630, 10, {1, 41, 51}},     // across the room's right edge
+      {kBox, 641, 10, {0, 1, 41, 51}},  // wholly right of the room
+      {kBox, -10, 10, {1, 41, 51}},     // across the room's left edge
+  };
+  std::vector<Placed> placed;
+  for (size_t k = 0; k < cases.size(); ++k) placed.push_back({cases[k].object, A + static_cast<int>(k)});
+  Room(0, placed);
+  Order({0});
+  StartGame();
+  CRoom* room = g_WorldGame.room;
+  room->viewsEnabled = true;
+  room->views[0]->visible = false;
+  RoomView& view = *room->views[1];
+  view.visible = true;
+  view.xview = 100.5f;
+  view.yview = 0;
+  view.wview = 100;
+  view.hview = 100;
+  for (size_t k = 0; k < cases.size(); ++k) Instance_Find(A + static_cast<int>(k))->SetPosition(cases[k].x, cases[k].y);
+  Log().clear();
+  HandleOther();
+  for (size_t k = 0; k < cases.size(); ++k) {
+    std::vector<int> fired;
+    for (const Entry& e : Log()) {
+      if (e.self == A + static_cast<int>(k)) fired.push_back(e.subtype);
+    }
+    EXPECT_EQ(fired, cases[k].fired) << "case " << k << " at " << cases[k].x << "," << cases[k].y;
+  }
+  Draw_ClearResourceFacts();
 }
 
 }  // namespace

@@ -156,6 +156,22 @@ TEST_F(Grid, CellsAndRectangles) {
   EXPECT_EQ(Grid_GetCell(shifted, 1, 0), 0);
 }
 
+// Positions far apart in the 32-bit range: the distances from the grid's
+// corner and its far edges do not fit 32 bits, and are still measured
+// right.
+TEST_F(Grid, CoordinatesNearTheEndsOfTheRange) {
+  const int far = Grid_Create(1000000000, 0, 4, 4, 10, 10);
+  Grid_AddRectangle(far, -2000000000, 0, 1000000005, 5);
+  EXPECT_EQ(Grid_GetCell(far, 0, 0), -1) << "a rectangle from far left into column 0";
+  EXPECT_EQ(Grid_GetCell(far, 1, 0), 0);
+
+  // The grid's right edge, 2147484000, lies past the largest 32-bit value.
+  const int edge = Grid_Create(2147483000, 0, 10, 1, 100, 10);
+  ASSERT_TRUE(Grid_FindPath(edge, path, 2147483005, 5, 2147483205, 5, false));
+  EXPECT_EQ(PointsOf(P()), (Points{{2147483005.f, 5}, {2147483150.f, 5}, {2147483205.f, 5}}));
+  EXPECT_FALSE(Grid_FindPath(edge, path, -2147483000, 5, 2147483205, 5, false)) << "start left of the grid";
+}
+
 TEST_F(Grid, IdsAreReused) {
   const int second = Grid_Create(0, 0, 2, 2, 1, 1);
   EXPECT_EQ(second, grid + 1);
