@@ -287,7 +287,10 @@ bool Runner_Init() {
   Draw_RegisterBuiltinTextures();
   Timing_Init();
   // The CRC-32 table is zlib's own, fixed when zlib was built: none to build.
-  // Platform start-up: nothing to start on this platform beyond the event queue.
+  // Platform start-up: the touch tables start empty. A press whose release
+  // went to the last run's window (a click that started this game) would
+  // otherwise stay held here.
+  IO_ClearTouchTables();
   TempDirectory_Init();
   Draw_Init();
   Code_Constant_Init(g_Options.steamMode);

@@ -386,6 +386,10 @@ void IO_CopyTouchTable() {
   std::memcpy(g_InputProcess.io.touchTick, g_InputProcess.io.touchLive, sizeof g_InputProcess.io.touchTick);
 }
 IOTouchPoint* IO_LiveTouchTable() { return g_InputProcess.io.touchLive; }
+void IO_ClearTouchTables() {
+  std::memset(g_InputProcess.io.touchLive, 0, sizeof g_InputProcess.io.touchLive);
+  std::memset(g_InputProcess.io.touchTick, 0, sizeof g_InputProcess.io.touchTick);
+}
 
 // ---- accessors ----
 

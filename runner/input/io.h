@@ -80,6 +80,8 @@ void IO_SetCursorSource(bool (*source)(int32_t* x, int32_t* y));
 
 // The main loop copies the live touch table before every tick.
 void IO_CopyTouchTable();
+// Empties both touch tables (every run starts with no touch point held).
+void IO_ClearTouchTables();
 IOTouchPoint* IO_LiveTouchTable();
 
 // ---- frame-copy accessors (indices outside range read 0 and write nothing) ----

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "runner/app/graphics_glue.h"
 #include "runner/core/graphics_interface.h"
+#include "runner/gfx/settings.h"
 #include "runner/gfx/batch.h"
 #include "runner/package/package.h"
 #include "runner/shell/command_line.h"
@@ -115,6 +118,54 @@ TEST_F(SplashDrawing, BytesThatMakeNoImageMakeNoTexture) {
   EXPECT_EQ(Splash_ImageTexture(nullptr, 0, nullptr, nullptr), -1);
   // Nothing was kept: the first free slot is still free.
   EXPECT_EQ(GR_Texture_AllocSlot(), firstFree);
+}
+
+// splash.png beside the game: five frames, each cleared to black and showing
+// the image with interpolation on, presented; the interpolation setting comes
+// back afterwards and the image is freed. Without the file nothing is drawn.
+TEST_F(SplashDrawing, SplashBesideTheGameIsShownForFiveFrames) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "velmorant_splash_frames";
+  std::filesystem::create_directories(folder);
+  fixtures::PngRecipe image;  // 1 x 1: white
+  image.rows = {255, 255, 255};
+  const std::vector<uint8_t> png = fixtures::MakePng(image);
+  std::ofstream(folder / "splash.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  const std::string gamePath = g_Options.gamePath;
+  g_Options.gamePath = (folder / "game.win").string();
+  Shell_ForgetGameDirectory();
+
+  const bool interpolation = GR_Texture_GetInterpolation();
+  GR_Texture_SetInterpolation(false);
+  const int presentsBefore = device->PresentCount();
+  const int32_t firstFree = GR_Texture_AllocSlot();
+  device->ClearDraws();
+  Runner_ShowSplash(640, 480);
+  EXPECT_EQ(device->PresentCount() - presentsBefore, 5);
+  ASSERT_EQ(device->Draws().size(), 5u);
+  for (const pg::DrawRecord& d : device->Draws()) {
+    EXPECT_NE(d.textures[0], nullptr);
+    EXPECT_EQ(d.samplerStates[0][pg::SAMP_MAGFILTER], static_cast<uint32_t>(pg::TEXF_LINEAR));
+  }
+  // Each frame is cleared to opaque black first (the recording device fills
+  // clears, not draws).
+  const std::vector<uint8_t>& pixels = device->BackBuffer();
+  ASSERT_EQ(pixels.size(), 640u * 480u * 4u);
+  EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4), (std::vector<uint8_t>{0, 0, 0, 255}));
+  EXPECT_FALSE(GR_Texture_GetInterpolation()) << "the setting from before the splash";
+  EXPECT_EQ(GR_Texture_AllocSlot(), firstFree) << "the image is freed";
+
+  std::filesystem::remove(folder / "splash.png");
+  device->ClearDraws();
+  const int presentsWithout = device->PresentCount();
+  Runner_ShowSplash(640, 480);
+  EXPECT_EQ(device->PresentCount(), presentsWithout);
+  EXPECT_TRUE(device->Draws().empty());
+
+  GR_Texture_SetInterpolation(interpolation);
+  g_Options.gamePath = gamePath;
+  Shell_ForgetGameDirectory();
+  std::filesystem::remove_all(folder);
 }
 
 TEST(Splash, QuadKeepsTheImageAspect) {

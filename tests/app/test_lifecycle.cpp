@@ -27,6 +27,7 @@
 #include "runner/draw/draw_lifetime.h"
 #include "runner/files/highscore.h"
 #include "runner/files/paths.h"
+#include "runner/input/io.h"
 #include "runner/package/current_package.h"
 #include "runner/services/achievement_cache.h"
 #include "runner/shell/command_line.h"
@@ -71,12 +72,16 @@ struct Seen {
   uint32_t backBuffers = 0;      // the back buffers the device was made with
   std::string workingDirectory;  // what working_directory reads
   std::string displayName;       // what game_display_name reads
+  uint32_t touchFlags = 0;       // the live table's first touch point
 };
 std::vector<Seen> g_seen;
 int g_steps = 0;
 // The game the first run's Step event starts (with the first to come back
 // to); empty: none.
 std::string g_childGame, g_childSave, g_returnGame;
+// The first run presses the left button just before it asks for the other
+// game (a click that starts a game ends the run while the button is held).
+bool g_pressBeforeRequest = false;
 
 std::string BuiltinText(const char* name) {
   const RBuiltinVar* entry = Variable_BuiltIn_Entry(Variable_BuiltIn_Find(name));
@@ -95,7 +100,7 @@ void CreateEvent(CInstance*, CInstance*) {
   g_seen.push_back({pkg ? pkg->game().header.gameName : "", CRand_Next(), Function_Count(), TempDirectory_Get(),
                     Code_Constant_Find("speed") != nullptr, Function_Find("external_define", &id),
                     g_GfxGame.alternateSync, g_GfxProcess.present.backBufferCount, BuiltinVar_WorkingDirectory(),
-                    BuiltinText("game_display_name")});
+                    BuiltinText("game_display_name"), IO_LiveTouchTable()[0].flags});
 }
 // Microseconds of work each step does (0: none).
 int64_t g_stepWorkUs = 0;
@@ -105,6 +110,7 @@ void StepEvent(CInstance*, CInstance*) {
   }
   if (++g_steps < 2) return;
   if (!g_childGame.empty()) {
+    if (g_pressBeforeRequest) IO_OnMouseButtonDown(1, 12, 34);
     Runner_RequestGame(g_childGame, g_childSave, g_returnGame);
     g_childGame.clear();
     return;
@@ -178,6 +184,7 @@ class Lifecycle : public ::testing::Test {
     ResetErrorReport();
     g_seen.clear();
     g_childGame.clear();
+    g_pressBeforeRequest = false;
     g_Options = RunnerOptions{};
     SavePrePend_Set("");
     Runner_SetCodeDescriptor(&g_descriptor);
@@ -305,6 +312,22 @@ TEST_F(Lifecycle, AnotherGameRunsAndThenTheFirstComesBack) {
   EXPECT_EQ(out, "-game \"" + second + "\" -exit \"" + first + "\"\n");
   EXPECT_FALSE(g_ErrorState.childGame) << "back in the first game";
   EXPECT_FALSE(Runner_FirstRun());
+}
+
+// The window a press went to is gone before its release comes: the next run
+// starts with no touch point held, as the first run did.
+TEST_F(Lifecycle, ATouchHeldWhenTheGameChangesDoesNotReachTheNextGame) {
+  g_childGame = second;
+  g_childSave = (folder.root / "slot").string() + "/";
+  g_returnGame = first;
+  g_pressBeforeRequest = true;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Run({"-game", first}), 0);
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(g_seen.size(), 3u);
+  EXPECT_EQ(g_seen[0].touchFlags, 0u);
+  EXPECT_EQ(g_seen[1].touchFlags, 0u) << "the game started from the first";
+  EXPECT_EQ(g_seen[2].touchFlags, 0u) << "the first game again";
 }
 
 // A header of format 9 has no display name: game_display_name keeps the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "runner/core/core_host.h"
 #include "runner/core/function_table.h"
@@ -39,20 +40,31 @@ BuiltinRoutine RoutineOf(const char* name) {
   return routine;
 }
 
+// Every built-in with a checking and a non-checking form: the two grid
+// accessors and the thirteen vertex writers.
 TEST(ArgumentChecking, SwitchRebindsTheBuiltinsWithTwoForms) {
+  const char* const kTwoForms[] = {
+      "ds_grid_set",   "ds_grid_get",     "vertex_position", "vertex_position_3d", "vertex_colour",
+      "vertex_argb",   "vertex_texcoord", "vertex_normal",   "vertex_float1",      "vertex_float2",
+      "vertex_float3", "vertex_float4",   "vertex_ubyte4",   "vertex_submit",      "vertex_freeze",
+  };
   InitDSFunctions();
   InitVertexFunctions();
-  const BuiltinRoutine gridChecked = RoutineOf("ds_grid_set"), writerChecked = RoutineOf("vertex_position");
-  ASSERT_NE(gridChecked, nullptr);
-  ASSERT_NE(writerChecked, nullptr);
+  std::vector<BuiltinRoutine> checked;
+  for (const char* name : kTwoForms) {
+    checked.push_back(RoutineOf(name));
+    ASSERT_NE(checked.back(), nullptr) << name;
+  }
   EXPECT_TRUE(Runner_ArgumentChecking());
   Runner_SetArgumentChecking(false);
   EXPECT_FALSE(Runner_ArgumentChecking());
-  EXPECT_NE(RoutineOf("ds_grid_set"), gridChecked);
-  EXPECT_NE(RoutineOf("vertex_position"), writerChecked);
+  for (size_t k = 0; k < checked.size(); ++k) {
+    const BuiltinRoutine quiet = RoutineOf(kTwoForms[k]);
+    EXPECT_NE(quiet, checked[k]) << kTwoForms[k];
+    EXPECT_NE(quiet, nullptr) << kTwoForms[k];
+  }
   Runner_SetArgumentChecking(true);
-  EXPECT_EQ(RoutineOf("ds_grid_set"), gridChecked);
-  EXPECT_EQ(RoutineOf("vertex_position"), writerChecked);
+  for (size_t k = 0; k < checked.size(); ++k) EXPECT_EQ(RoutineOf(kTwoForms[k]), checked[k]) << kTwoForms[k];
   Function_Free();
 }
 
