@@ -4683,6 +4683,8 @@ TEST_F(ObjectModel, ComparisonsAndIntegerConversionsFollowTheirRules) {
   RValue one = TextValue("1"), abc = TextValue("abc"), ab = TextValue("ab"), a = TextValue("a"), b = TextValue("b");
   RValue eAcute = TextValue("\xC3\xA9"), z = TextValue("z"), smile = TextValue("\xF0\x9F\x98\x80"),
          ufffd = TextValue("\xEF\xBF\xBD"), twelve = TextValue("12");
+  // "A" spelt in more bytes than it needs: E0 81 81 and C1 81.
+  RValue longA3 = TextValue("\xE0\x81\x81"), longA2 = TextValue("\xC1\x81"), bigA = TextValue("A");
   RValue null = MakeUndefined();
   null.kind = KIND_NULL;
   const RValue object = ObjectValue(NewObject(R().objectProto, "Object"));
@@ -4721,10 +4723,10 @@ TEST_F(ObjectModel, ComparisonsAndIntegerConversionsFollowTheirRules) {
                 // Decoded, not compared as bytes: E0 81 81 spells "A" at
                 // length, which comes before "B" though E0 is the larger byte;
                 // C1 81 spells "A" too and is neither before nor after it.
-                {TextValue("\xE0\x81\x81"), b, 1},
-                {b, TextValue("\xE0\x81\x81"), 0},
-                {TextValue("\xC1\x81"), TextValue("A"), 0},
-                {TextValue("A"), TextValue("\xC1\x81"), 0},
+                {longA3, b, 1},
+                {b, longA3, 0},
+                {longA2, bigA, 0},
+                {bigA, longA2, 0},
                 {MakeReal(1), MakeReal(nan), -1},
                 {MakeReal(-inf), MakeReal(-inf), 0},
                 {MakeReal(-0.0), MakeReal(0), 0},
@@ -4824,7 +4826,8 @@ TEST_F(ObjectModel, ComparisonsAndIntegerConversionsFollowTheirRules) {
     EXPECT_EQ(r.real, c.answer ? 1.0 : 0.0);
     RValue_Free(&fn);
   }
-  for (RValue* v : {&one, &abc, &ab, &a, &b, &eAcute, &z, &smile, &ufffd, &twelve}) RValue_Free(v);
+  for (RValue* v : {&one, &abc, &ab, &a, &b, &eAcute, &z, &smile, &ufffd, &twelve, &longA3, &longA2, &bigA})
+    RValue_Free(v);
 }
 
 // An object value that holds no object (the arguments slot of a run that
