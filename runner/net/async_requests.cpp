@@ -121,12 +121,8 @@ void HandleAsyncEvents() {
     HTTP_REQ_CONTEXT* successor = current->next;
     if (current->active) {
       if (current->step) current->step(current);
-      // One reading of the status, which a worker may change at any time: a
-      // request that finishes during its progress event is dispatched by the
-      // next stage.
-      const int32_t status = current->status;
-      if (status == ASYNC_READING && current->result) RaiseProgress(current);
-      if (status == ASYNC_FINISHED) {
+      if (current->status == ASYNC_READING && current->result) RaiseProgress(current);
+      if (current->status == ASYNC_FINISHED) {
         if (previous) {
           previous->next = successor;
         } else {

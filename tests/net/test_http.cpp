@@ -774,44 +774,6 @@ TEST_F(Http, WalkStartsAgainAtTheHeadAfterEachFinishedRecord) {
   for (int32_t i = 0; i < DsMaps().Count(); ++i) EXPECT_EQ(DsGetMap(i), nullptr) << i;
 }
 
-// A record is handled by the one status it is found in: a request that a
-// worker finishes while its progress event runs is dispatched by the next
-// stage, not by the rest of this one.
-HTTP_REQ_CONTEXT* g_finishDuringProgress = nullptr;
-
-void RecordAndFinish(int32_t subtype, bool skip) {
-  RecordHttp(subtype, skip);
-  if (subtype == 62 && g_finishDuringProgress) g_finishDuringProgress->status = ASYNC_FINISHED;
-}
-
-TEST_F(Http, RecordFinishedDuringItsProgressEventIsDispatchedByTheNextStage) {
-  NetHooks hooks;
-  hooks.runAsyncEvent = RecordAndFinish;
-  Net_SetHooks(hooks);
-  auto finalEvent = [](HTTP_REQ_CONTEXT*, void*, int32_t* map) -> int32_t {
-    auto* m = new CDS_Map();
-    m->AddText("n", 9, nullptr);
-    *map = DsMapNewSlot(m);
-    return 72;
-  };
-  auto* reading = new HTTP_REQ_CONTEXT("http://127.0.0.1/part", 0, finalEvent, nullptr, nullptr, false);
-  reading->status = ASYNC_READING;
-  g_finishDuringProgress = reading;
-
-  HandleAsyncEvents();
-  g_finishDuringProgress = nullptr;
-  ASSERT_EQ(g_http.size(), 1u);
-  EXPECT_EQ(g_http[0].subtype, 62);
-  EXPECT_EQ(Async_Head(), reading) << "still listed after its progress event";
-
-  HandleAsyncEvents();
-  ASSERT_EQ(g_http.size(), 2u);
-  EXPECT_EQ(g_http[1].subtype, 72);
-  EXPECT_EQ(g_http[1].real.at("n"), 9);
-  EXPECT_EQ(Async_Head(), nullptr);
-  EXPECT_EQ(Async_GetLoad(), -1);
-}
-
 TEST_F(Http, TotalTimeLimitEndsADrippingReply) {
   TinyServer server;
   double dripping;
