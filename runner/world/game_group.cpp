@@ -135,11 +135,20 @@ BUILTIN_ROUTINE(F_DistanceToPoint) {
   if (!self) return SetReal(result, 0);
   self->UpdateBoundingBox();
   const double x = D(args, 0), y = D(args, 1);
+  // The far edge is tested first: a box squeezed to no width by a zero scale
+  // ends one pixel before it starts, and a point between the two lies
+  // beyond its right (bottom) edge.
   double dx = 0, dy = 0;
-  if (x > self->bbox_right) dx = x - self->bbox_right;
-  if (x < self->bbox_left) dx = x - self->bbox_left;
-  if (y > self->bbox_bottom) dy = y - self->bbox_bottom;
-  if (y < self->bbox_top) dy = y - self->bbox_top;
+  if (x > self->bbox_right) {
+    dx = x - self->bbox_right;
+  } else if (x < self->bbox_left) {
+    dx = x - self->bbox_left;
+  }
+  if (y > self->bbox_bottom) {
+    dy = y - self->bbox_bottom;
+  } else if (y < self->bbox_top) {
+    dy = y - self->bbox_top;
+  }
   SetReal(result, std::sqrt(dx * dx + dy * dy));
 }
 

@@ -231,6 +231,28 @@ TEST_F(GameGroup, MoveRandomTriesAHundredTimesInTheBoxArea) {
   EXPECT_EQ(Random_Next(), after) << "100 tries of two draws";
 }
 
+// distance_to_point takes the right (bottom) edge first: a box squeezed to
+// no width by a zero scale ends one pixel left of where it starts, and a point
+// between its two edges lies beyond the right edge.
+TEST_F(GameGroup, DistanceToPointTakesTheFarEdgeFirst) {
+  CInstance* first = Instance_Find(100001);  // box 10..19 at scale 1
+  const struct {
+    float xscale, yscale;
+    double px, py, distance;
+  } cases[] = {
+      {0, 1, 9.75, 15, 0.75},  // box 10..9 across: 9.75 - bbox_right
+      {1, 0, 15, 9.75, 0.75},  // and down
+      {1, 1, 9.75, 15, 0.25},  // an ordinary box: 9.75 - bbox_left
+      {1, 1, 22, 23, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.px + c.py);
+    first->SetImageXScale(c.xscale);
+    first->SetImageYScale(c.yscale);
+    EXPECT_DOUBLE_EQ(Call("distance_to_point", {c.px, c.py}, first), c.distance);
+  }
+}
+
 // move_wrap moves a position past a margin round to the other side, each
 // axis only when asked.
 TEST_F(GameGroup, MoveWrapWrapsPastTheMargin) {
