@@ -580,7 +580,9 @@ RValue FilenameDir(const char* name) {
     VXError("null string passed to filename_dir");
     return MakeUndefined();
   }
-  return TextValue(FolderPart(name));
+  std::string dir = FolderPart(name);
+  if (!dir.empty() && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+  return TextValue(dir);
 }
 
 std::string FilenameDrive(Text text) {

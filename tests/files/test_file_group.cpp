@@ -368,6 +368,8 @@ TEST_F(FileGroupTest, FileNameParts) {
       {"filename_ext", {"x\\y.z/w"}, ""},  // the last separator of either kind ends the folders
       {"filename_ext", {"x/y.z\\w.q"}, ".q"},
       {"filename_dir", {"x/y/z.dat"}, "x/y"},
+      {"filename_dir", {"x//z.dat"}, "x"},  // the folder part's own trailing separator goes
+      {"filename_dir", {"x/\\z.dat"}, "x"},
       {"filename_path", {"x/y/z.dat"}, "x/y/"},
       {"filename_drive", {"C:\\x"}, "C:"},
       {"filename_drive", {"/x"}, ""},
