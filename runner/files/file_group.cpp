@@ -458,23 +458,23 @@ BUILTIN_ROUTINE(F_FileRename) {
   SetReal(result, moved ? 1 : 0);
 }
 
-// The destination is read only once the source has been read.
-BUILTIN_ROUTINE(F_FileCopy) {
-  std::string name = Arg(args, 0);
+// Both names are resolved and the destination's folders made before the
+// source is read, so a missing source still leaves those folders.
+double FileCopy(Text source, Text destination) {
+  const std::string name = source.text;
+  const std::string from = ResolveExisting(name);
+  const std::string dest = LoadSave_SavePath(destination.text);
+  if (!dest.empty()) File_CreateDirectoryFor(dest);
   std::vector<uint8_t> bytes;
-  std::string source = ResolveExisting(name);
-  if (!LoadSave_ReadWholeFile(source, bytes) && !LoadSave_ReadBundleFile(name, bytes)) {
+  if (!LoadSave_ReadWholeFile(from, bytes) && !LoadSave_ReadBundleFile(name, bytes)) {
     g_Console.debug->Output("Unable to open source file %s\n", name.c_str());
-    SetReal(result, -1);
-    return;
+    return -1;
   }
-  std::string dest = LoadSave_SavePath(Arg(args, 1));
-  if (dest.empty() || (File_CreateDirectoryFor(dest), !WriteFileAtomic(dest, bytes.data(), bytes.size()))) {
-    g_Console.debug->Output("Unable to open destination file %s\n", Arg(args, 1).c_str());
-    SetReal(result, -1);
-    return;
+  if (dest.empty() || !WriteFileAtomic(dest, bytes.data(), bytes.size())) {
+    g_Console.debug->Output("Unable to open destination file %s\n", destination.text);
+    return -1;
   }
-  SetReal(result, 0);
+  return 0;
 }
 
 bool DirectoryExists(Text name) {
@@ -1016,7 +1016,7 @@ void Function_File_Init(const FileGroupExtras& extras) {
       Bind<FileExists>("file_exists"),
       Bind<FileDelete>("file_delete"),
       Raw("file_rename", F_FileRename, 2),
-      Raw("file_copy", F_FileCopy, 2),
+      Bind<FileCopy>("file_copy"),
       Bind<DirectoryExists>("directory_exists"),
       Bind<DirectoryCreate>("directory_create"),
       Bind<DirectoryDestroy>("directory_destroy"),

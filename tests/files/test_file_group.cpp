@@ -235,6 +235,11 @@ TEST_F(FileGroupTest, DeleteRenameCopyAndFolders) {
   EXPECT_EQ(Call("file_copy", {S("g.txt"), S("copies/c.txt")}).Real(), 0);
   EXPECT_EQ(ReadRaw(save + "copies/c.txt"), "game");
   EXPECT_EQ(Call("file_copy", {S("none.txt"), S("x.txt")}).Real(), -1);
+  // The destination is resolved and its folders made before the source is
+  // looked for: a missing source leaves the folders and no file.
+  EXPECT_EQ(Call("file_copy", {S("none.txt"), S("made/x.txt")}).Real(), -1);
+  EXPECT_TRUE(Directory_Exists(save + "made"));
+  EXPECT_FALSE(File_ExistsA(save + "made/x.txt"));
 
   EXPECT_EQ(Call("file_rename", {S("copies/c.txt"), S("r.txt")}).Real(), 1);
   EXPECT_TRUE(File_ExistsA(save + "r.txt"));
