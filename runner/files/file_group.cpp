@@ -326,7 +326,9 @@ void LegacyOpen(const std::string& path, const char* mode, int status) {
   g_FilesGame.legacy.open = true;
 }
 
-void FileOpenRead(Text name) { LegacyOpen(ResolveExisting(name.text), "rt", 1); }
+// Read as a plain text stream: a leading byte-order mark is read as the
+// text it is (LegacyReadLine turns CR LF into LF).
+void FileOpenRead(Text name) { LegacyOpen(ResolveExisting(name.text), "rb", 1); }
 
 // Every open closes the current file first, also one given no name.
 void FileOpenWrite(const char* name) {

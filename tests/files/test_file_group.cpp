@@ -202,6 +202,16 @@ TEST_F(FileGroupTest, LegacyFileStaysInsideTheAllowedFolders) {
   EXPECT_EQ(Call("file_read_string").Text(), "d");
   Call("file_close");
 
+  // A text stream: a byte-order mark is read as text.
+  WriteRaw(save + "bom.txt",
+           "\xEF\xBB\xBF"
+           "ab\r\n");
+  Call("file_open_read", {S("bom.txt")});
+  EXPECT_EQ(Call("file_read_string").Text(),
+            "\xEF\xBB\xBF"
+            "ab");
+  Call("file_close");
+
   // Every open closes the current file first, also one with no name: the
   // file written so far is kept and the next write finds nothing open.
   Call("file_open_write", {S("first.txt")});
