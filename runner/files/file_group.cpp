@@ -365,6 +365,18 @@ LoadSaveFile* LegacyForReading(const char* error) {
   return g_FilesGame.legacy.file;
 }
 
+// Writes as a text stream does: every LF becomes CR LF, also one that
+// follows a CR already.
+void LegacyPut(LoadSaveFile* f, std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (const char c : text) {
+    if (c == '\n') out.push_back('\r');
+    out.push_back(c);
+  }
+  f->Write(out.data(), 1, out.size());
+}
+
 LoadSaveFile* LegacyForWriting() {
   if (!g_FilesGame.legacy.open || g_FilesGame.legacy.mode != 2) {
     ReportError("File not opened for writing.");
@@ -420,7 +432,7 @@ RValue FileEof() {
 BUILTIN_ROUTINE(F_FileWriteString) {
   LoadSaveFile* f = LegacyForWriting();
   const char* text = VXGetString(args, 0);
-  if (f && text) f->PutS(text);
+  if (f && text) LegacyPut(f, text);
 }
 
 // The number is read only for a file open for writing.
@@ -429,11 +441,11 @@ BUILTIN_ROUTINE(F_FileWriteReal) {
   if (!f) return;
   char buf[64];
   std::snprintf(buf, sizeof buf, "%10.4f", VXGetReal(args, 0));
-  f->PutS(buf);
+  LegacyPut(f, buf);
 }
 
 void FileWriteln() {
-  if (LoadSaveFile* f = LegacyForWriting()) f->PutS("\n");
+  if (LoadSaveFile* f = LegacyForWriting()) LegacyPut(f, "\n");
 }
 
 // ---- tests and changes ----

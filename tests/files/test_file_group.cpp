@@ -202,7 +202,8 @@ TEST_F(FileGroupTest, LegacyFileStaysInsideTheAllowedFolders) {
   EXPECT_EQ(Call("file_read_string").Text(), "d");
   Call("file_close");
 
-  // A text stream: a byte-order mark is read as text.
+  // A text stream: a byte-order mark is read as text, and every LF is
+  // written as CR LF, also one that follows a CR.
   WriteRaw(save + "bom.txt",
            "\xEF\xBB\xBF"
            "ab\r\n");
@@ -210,7 +211,10 @@ TEST_F(FileGroupTest, LegacyFileStaysInsideTheAllowedFolders) {
   EXPECT_EQ(Call("file_read_string").Text(),
             "\xEF\xBB\xBF"
             "ab");
+  Call("file_open_write", {S("ends.txt")});
+  Call("file_write_string", {S("a\r\nb\nc")});
   Call("file_close");
+  EXPECT_EQ(ReadRaw(save + "ends.txt"), "a\r\r\nb\r\nc");
 
   // Every open closes the current file first, also one with no name: the
   // file written so far is kept and the next write finds nothing open.
