@@ -326,7 +326,9 @@ void LegacyOpen(const std::string& path, const char* mode, int status) {
   g_FilesGame.legacy.open = true;
 }
 
-void FileOpenRead(Text name) { LegacyOpen(ResolveExisting(name.text), "rt", 1); }
+// Read as a plain text stream: a leading byte-order mark is read as the
+// text it is (LegacyReadLine turns CR LF into LF).
+void FileOpenRead(Text name) { LegacyOpen(ResolveExisting(name.text), "rb", 1); }
 
 // Every open closes the current file first, also one given no name.
 void FileOpenWrite(const char* name) {
@@ -361,6 +363,18 @@ LoadSaveFile* LegacyForReading(const char* error) {
     return nullptr;
   }
   return g_FilesGame.legacy.file;
+}
+
+// Writes as a text stream does: every LF becomes CR LF, also one that
+// follows a CR already.
+void LegacyPut(LoadSaveFile* f, std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (const char c : text) {
+    if (c == '\n') out.push_back('\r');
+    out.push_back(c);
+  }
+  f->Write(out.data(), 1, out.size());
 }
 
 LoadSaveFile* LegacyForWriting() {
@@ -418,7 +432,7 @@ RValue FileEof() {
 BUILTIN_ROUTINE(F_FileWriteString) {
   LoadSaveFile* f = LegacyForWriting();
   const char* text = VXGetString(args, 0);
-  if (f && text) f->PutS(text);
+  if (f && text) LegacyPut(f, text);
 }
 
 // The number is read only for a file open for writing.
@@ -427,11 +441,11 @@ BUILTIN_ROUTINE(F_FileWriteReal) {
   if (!f) return;
   char buf[64];
   std::snprintf(buf, sizeof buf, "%10.4f", VXGetReal(args, 0));
-  f->PutS(buf);
+  LegacyPut(f, buf);
 }
 
 void FileWriteln() {
-  if (LoadSaveFile* f = LegacyForWriting()) f->PutS("\n");
+  if (LoadSaveFile* f = LegacyForWriting()) LegacyPut(f, "\n");
 }
 
 // ---- tests and changes ----
@@ -458,23 +472,23 @@ BUILTIN_ROUTINE(F_FileRename) {
   SetReal(result, moved ? 1 : 0);
 }
 
-// The destination is read only once the source has been read.
-BUILTIN_ROUTINE(F_FileCopy) {
-  std::string name = Arg(args, 0);
+// Both names are resolved and the destination's folders made before the
+// source is read, so a missing source still leaves those folders.
+double FileCopy(Text source, Text destination) {
+  const std::string name = source.text;
+  const std::string from = ResolveExisting(name);
+  const std::string dest = LoadSave_SavePath(destination.text);
+  if (!dest.empty()) File_CreateDirectoryFor(dest);
   std::vector<uint8_t> bytes;
-  std::string source = ResolveExisting(name);
-  if (!LoadSave_ReadWholeFile(source, bytes) && !LoadSave_ReadBundleFile(name, bytes)) {
+  if (!LoadSave_ReadWholeFile(from, bytes) && !LoadSave_ReadBundleFile(name, bytes)) {
     g_Console.debug->Output("Unable to open source file %s\n", name.c_str());
-    SetReal(result, -1);
-    return;
+    return -1;
   }
-  std::string dest = LoadSave_SavePath(Arg(args, 1));
-  if (dest.empty() || (File_CreateDirectoryFor(dest), !WriteFileAtomic(dest, bytes.data(), bytes.size()))) {
-    g_Console.debug->Output("Unable to open destination file %s\n", Arg(args, 1).c_str());
-    SetReal(result, -1);
-    return;
+  if (dest.empty() || !WriteFileAtomic(dest, bytes.data(), bytes.size())) {
+    g_Console.debug->Output("Unable to open destination file %s\n", destination.text);
+    return -1;
   }
-  SetReal(result, 0);
+  return 0;
 }
 
 bool DirectoryExists(Text name) {
@@ -580,7 +594,9 @@ RValue FilenameDir(const char* name) {
     VXError("null string passed to filename_dir");
     return MakeUndefined();
   }
-  return TextValue(FolderPart(name));
+  std::string dir = FolderPart(name);
+  if (!dir.empty() && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+  return TextValue(dir);
 }
 
 std::string FilenameDrive(Text text) {
@@ -1014,7 +1030,7 @@ void Function_File_Init(const FileGroupExtras& extras) {
       Bind<FileExists>("file_exists"),
       Bind<FileDelete>("file_delete"),
       Raw("file_rename", F_FileRename, 2),
-      Raw("file_copy", F_FileCopy, 2),
+      Bind<FileCopy>("file_copy"),
       Bind<DirectoryExists>("directory_exists"),
       Bind<DirectoryCreate>("directory_create"),
       Bind<DirectoryDestroy>("directory_destroy"),

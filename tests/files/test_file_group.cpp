@@ -202,6 +202,20 @@ TEST_F(FileGroupTest, LegacyFileStaysInsideTheAllowedFolders) {
   EXPECT_EQ(Call("file_read_string").Text(), "d");
   Call("file_close");
 
+  // A text stream: a byte-order mark is read as text, and every LF is
+  // written as CR LF, also one that follows a CR.
+  WriteRaw(save + "bom.txt",
+           "\xEF\xBB\xBF"
+           "ab\r\n");
+  Call("file_open_read", {S("bom.txt")});
+  EXPECT_EQ(Call("file_read_string").Text(),
+            "\xEF\xBB\xBF"
+            "ab");
+  Call("file_open_write", {S("ends.txt")});
+  Call("file_write_string", {S("a\r\nb\nc")});
+  Call("file_close");
+  EXPECT_EQ(ReadRaw(save + "ends.txt"), "a\r\r\nb\r\nc");
+
   // Every open closes the current file first, also one with no name: the
   // file written so far is kept and the next write finds nothing open.
   Call("file_open_write", {S("first.txt")});
@@ -235,6 +249,11 @@ TEST_F(FileGroupTest, DeleteRenameCopyAndFolders) {
   EXPECT_EQ(Call("file_copy", {S("g.txt"), S("copies/c.txt")}).Real(), 0);
   EXPECT_EQ(ReadRaw(save + "copies/c.txt"), "game");
   EXPECT_EQ(Call("file_copy", {S("none.txt"), S("x.txt")}).Real(), -1);
+  // The destination is resolved and its folders made before the source is
+  // looked for: a missing source leaves the folders and no file.
+  EXPECT_EQ(Call("file_copy", {S("none.txt"), S("made/x.txt")}).Real(), -1);
+  EXPECT_TRUE(Directory_Exists(save + "made"));
+  EXPECT_FALSE(File_ExistsA(save + "made/x.txt"));
 
   EXPECT_EQ(Call("file_rename", {S("copies/c.txt"), S("r.txt")}).Real(), 1);
   EXPECT_TRUE(File_ExistsA(save + "r.txt"));
@@ -368,6 +387,8 @@ TEST_F(FileGroupTest, FileNameParts) {
       {"filename_ext", {"x\\y.z/w"}, ""},  // the last separator of either kind ends the folders
       {"filename_ext", {"x/y.z\\w.q"}, ".q"},
       {"filename_dir", {"x/y/z.dat"}, "x/y"},
+      {"filename_dir", {"x//z.dat"}, "x"},  // the folder part's own trailing separator goes
+      {"filename_dir", {"x/\\z.dat"}, "x"},
       {"filename_path", {"x/y/z.dat"}, "x/y/"},
       {"filename_drive", {"C:\\x"}, "C:"},
       {"filename_drive", {"/x"}, ""},
