@@ -485,16 +485,26 @@ void GR_TextureRecord_Prefetch(TextureRecord* r) {
 }
 
 void GR_TextureRecord_SetStage(uint32_t stage, TextureRecord* r) {
-  // Eight sampler stages, 0 to 7.
-  if (stage >= pg::kMaxStages || !g_GfxProcess.device) return;
+  // Stages 0 to 8 are taken (texture_set_stage passes 8). The device has
+  // eight, 0 to 7, and refuses a bind on stage 8 itself; the record is made,
+  // resolved and counted all the same.
+  if (stage > pg::kMaxStages || !g_GfxProcess.device) return;
+  const bool deviceStage = stage < pg::kMaxStages;
   if (!r) {
     g_GfxProcess.device->SetTexture(stage, nullptr);
-    g_GfxProcess.textures.boundOnStage[stage] = nullptr;
+    if (deviceStage) g_GfxProcess.textures.boundOnStage[stage] = nullptr;
     return;
   }
   if (GR_TextureRecord_MadeOnFirstUse(r)) GR_TextureRecord_EnsureCreated(r);
   if (r->flags & TRF_NEEDS_RESOLVE) GR_TextureRecord_Resolve(r);
-  GR_Texture_BindStage(stage, r->texture);
+  g_GfxProcess.device->SetTexture(stage, r->texture);
+  if (deviceStage) g_GfxProcess.textures.boundOnStage[stage] = r->texture;
+  // A record without a device texture binds none, which is a change of the
+  // bound texture as much as any other.
+  if (r->texture != g_GfxProcess.textures.lastBound) {
+    ++g_GfxProcess.counters.textureSwaps;
+    g_GfxProcess.textures.lastBound = r->texture;
+  }
 }
 
 void GR_TextureRecord_Resolve(TextureRecord* r) {
