@@ -275,6 +275,9 @@ void GR_TextureRecord_InitFromTexture(TextureRecord* r, pg::Texture* texture, ui
 }
 
 TextureRecord* GR_TextureRecord_Create(uint32_t width, uint32_t height, uint32_t, bool renderTarget, uint32_t format) {
+  // A side of 0 makes no record in every mode: the packed size cannot hold 0
+  // (it would read back as 8,192), and a one-texel side would be a size the
+  // caller never asked for.
   if (width == 0 || height == 0) return nullptr;
   if (!g_GfxGame.createTexturesOnDemand && !renderTarget) {
     const uint32_t max = GR_Texture_GetMaxSize();
