@@ -189,6 +189,17 @@ TEST_F(TextureTest, RefusalsAreLoggedOnTheDebugConsole) {
   EXPECT_EQ(GR_TextureRecord_Create(10000, 10, 1, false, TEXFMT_A8R8G8B8), nullptr);  // 16384 wide
   EXPECT_EQ(harness.debug.text, "CreateTexture failed - 8876086c\n");
   g_GfxProcess.caps.maxTextureWidth = g_GfxProcess.caps.maxTextureHeight = 8192;
+  // The device's own result is the one logged, however the record is made.
+  const uint32_t pixel = 0xFF000000u;
+  for (bool fromPixels : {false, true}) {
+    SCOPED_TRACE(fromPixels ? "from pixels" : "empty");
+    iface.Config().createTexture = {pg::kErrOutOfVideoMemory};
+    harness.debug.text.clear();
+    EXPECT_EQ(fromPixels ? GR_TextureRecord_CreateFromPixels(&pixel, 1, 1, nullptr)
+                         : GR_TextureRecord_Create(1, 1, 1, false, TEXFMT_A8R8G8B8),
+              nullptr);
+    EXPECT_EQ(harness.debug.text, "CreateTexture failed - 8876017c\n");
+  }
 
   g_GfxGame.createTexturesOnDemand = true;
   std::vector<uint8_t> broken = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0};
