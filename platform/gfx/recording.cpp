@@ -436,6 +436,12 @@ Result RecordingDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t 
                                       uint32_t pool, Texture** out) {
   Log("CreateTexture %u %u %u 0x%X %u %u", width, height, levels, usage, format, pool);
   if (!out || width == 0 || height == 0 || width > 8192 || height > 8192) return kErrInvalidCall;
+  auto& q = m_owner->m_config.createTexture;
+  if (!q.empty()) {
+    const Result r = q.front();
+    q.pop_front();
+    if (!Succeeded(r)) return r;
+  }
   *out = new RecordingTexture(width, height, usage, format);
   return kOk;
 }

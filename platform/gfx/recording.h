@@ -42,6 +42,7 @@ struct RecordingConfig {
   int failCreateDevice = 0;             // the first N CreateDevice calls fail
   int failReset = 0;                    // the first N Reset calls fail
   std::deque<Result> cooperativeLevel;  // results of TestCooperativeLevel, then kOk
+  std::deque<Result> createTexture;     // results of the next CreateTexture calls (a failure makes none)
   bool failDisplayMode = false;         // GetAdapterDisplayMode fails
   // Keep only the calls and draws of the last presented frame (and of the
   // frame being drawn), so a long run without a display stays flat in memory.

@@ -78,7 +78,8 @@ bool UploadWhole(pg::Texture* t, const uint8_t* src, uint32_t width, uint32_t he
 }
 
 pg::Texture* TextureFromPixels(uint32_t* pixels, int32_t w, int32_t h, uint32_t levels, int32_t* width, int32_t* height,
-                               uint32_t* levelsUsed, uint32_t deviceFormat = pg::FMT_A8R8G8B8);
+                               uint32_t* levelsUsed, uint32_t deviceFormat = pg::FMT_A8R8G8B8,
+                               pg::Result* failure = nullptr);
 
 // The device format of a texture made from an encoded page: block-compressed
 // when the command line asks for compressed textures.
@@ -100,21 +101,27 @@ pg::Texture* TextureFromEncoded(const uint8_t* data, uint32_t size, uint32_t lev
 void FreeDecoded(void* pixels) { KW_FREE(pixels); }
 
 // The device texture of decoded pixels (a memory-manager block): the device
-// takes the block over, or it is freed here.
+// takes the block over, or it is freed here. When no texture is made,
+// `failure` receives the device's result.
 pg::Texture* TextureFromPixels(uint32_t* pixels, int32_t w, int32_t h, uint32_t levels, int32_t* width, int32_t* height,
-                               uint32_t* levelsUsed, uint32_t deviceFormat) {
+                               uint32_t* levelsUsed, uint32_t deviceFormat, pg::Result* failure) {
   if (levels == 0) levels = FullChainLevels(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
   pg::Texture* t = nullptr;
-  if (g_GfxProcess.device && static_cast<uint32_t>(w) <= kMaxRecordSide && static_cast<uint32_t>(h) <= kMaxRecordSide &&
-      pg::Succeeded(g_GfxProcess.device->CreateTexture(static_cast<uint32_t>(w), static_cast<uint32_t>(h), levels, 0,
-                                                       deviceFormat, g_GfxProcess.resourcePool, &t))) {
-    const bool adopted = pg::Succeeded(t->AdoptPixels(pixels, FreeDecoded));
+  pg::Result hr = pg::kErrInvalidCall;
+  if (g_GfxProcess.device && static_cast<uint32_t>(w) <= kMaxRecordSide && static_cast<uint32_t>(h) <= kMaxRecordSide)
+    hr = g_GfxProcess.device->CreateTexture(static_cast<uint32_t>(w), static_cast<uint32_t>(h), levels, 0, deviceFormat,
+                                            g_GfxProcess.resourcePool, &t);
+  if (pg::Succeeded(hr)) {
+    hr = t->AdoptPixels(pixels, FreeDecoded);
     pixels = nullptr;  // the device released it if it did not keep it
-    if (!adopted) {
+    if (!pg::Succeeded(hr)) {
       delete t;
       t = nullptr;
     }
+  } else {
+    t = nullptr;
   }
+  if (!t && failure) *failure = hr;
   KW_FREE(pixels);
   if (t) {
     *width = w;
@@ -275,6 +282,9 @@ void GR_TextureRecord_InitFromTexture(TextureRecord* r, pg::Texture* texture, ui
 }
 
 TextureRecord* GR_TextureRecord_Create(uint32_t width, uint32_t height, uint32_t, bool renderTarget, uint32_t format) {
+  // A side of 0 makes no record in every mode: the packed size cannot hold 0
+  // (it would read back as 8,192), and a one-texel side would be a size the
+  // caller never asked for.
   if (width == 0 || height == 0) return nullptr;
   if (!g_GfxGame.createTexturesOnDemand && !renderTarget) {
     const uint32_t max = GR_Texture_GetMaxSize();
@@ -323,10 +333,11 @@ TextureRecord* DeviceRecordFromPixels(const void* pixels, int32_t width, int32_t
   const uint32_t cw = std::min(static_cast<uint32_t>(width), tw), ch = std::min(static_cast<uint32_t>(height), th);
   CopyRows(block, static_cast<int32_t>(tw * 4), static_cast<const uint8_t*>(pixels), width * 4, cw * 4, ch);
   int32_t w = 0, h = 0;
+  pg::Result hr = pg::kErrInvalidCall;
   pg::Texture* t = TextureFromPixels(reinterpret_cast<uint32_t*>(block), static_cast<int32_t>(tw),
-                                     static_cast<int32_t>(th), 1, &w, &h, nullptr);
+                                     static_cast<int32_t>(th), 1, &w, &h, nullptr, pg::FMT_A8R8G8B8, &hr);
   if (!t) {
-    g_Console.debug->Output("CreateTexture failed - %08x\n", static_cast<uint32_t>(pg::kErrInvalidCall));
+    g_Console.debug->Output("CreateTexture failed - %08x\n", static_cast<uint32_t>(hr));
     return nullptr;
   }
   auto* r = new TextureRecord;
@@ -485,16 +496,26 @@ void GR_TextureRecord_Prefetch(TextureRecord* r) {
 }
 
 void GR_TextureRecord_SetStage(uint32_t stage, TextureRecord* r) {
-  // Eight sampler stages, 0 to 7.
-  if (stage >= pg::kMaxStages || !g_GfxProcess.device) return;
+  // Stages 0 to 8 are taken (texture_set_stage passes 8). The device has
+  // eight, 0 to 7, and refuses a bind on stage 8 itself; the record is made,
+  // resolved and counted all the same.
+  if (stage > pg::kMaxStages || !g_GfxProcess.device) return;
+  const bool deviceStage = stage < pg::kMaxStages;
   if (!r) {
     g_GfxProcess.device->SetTexture(stage, nullptr);
-    g_GfxProcess.textures.boundOnStage[stage] = nullptr;
+    if (deviceStage) g_GfxProcess.textures.boundOnStage[stage] = nullptr;
     return;
   }
   if (GR_TextureRecord_MadeOnFirstUse(r)) GR_TextureRecord_EnsureCreated(r);
   if (r->flags & TRF_NEEDS_RESOLVE) GR_TextureRecord_Resolve(r);
-  GR_Texture_BindStage(stage, r->texture);
+  g_GfxProcess.device->SetTexture(stage, r->texture);
+  if (deviceStage) g_GfxProcess.textures.boundOnStage[stage] = r->texture;
+  // A record without a device texture binds none, which is a change of the
+  // bound texture as much as any other.
+  if (r->texture != g_GfxProcess.textures.lastBound) {
+    ++g_GfxProcess.counters.textureSwaps;
+    g_GfxProcess.textures.lastBound = r->texture;
+  }
 }
 
 void GR_TextureRecord_Resolve(TextureRecord* r) {

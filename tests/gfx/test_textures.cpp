@@ -189,6 +189,17 @@ TEST_F(TextureTest, RefusalsAreLoggedOnTheDebugConsole) {
   EXPECT_EQ(GR_TextureRecord_Create(10000, 10, 1, false, TEXFMT_A8R8G8B8), nullptr);  // 16384 wide
   EXPECT_EQ(harness.debug.text, "CreateTexture failed - 8876086c\n");
   g_GfxProcess.caps.maxTextureWidth = g_GfxProcess.caps.maxTextureHeight = 8192;
+  // The device's own result is the one logged, however the record is made.
+  const uint32_t pixel = 0xFF000000u;
+  for (bool fromPixels : {false, true}) {
+    SCOPED_TRACE(fromPixels ? "from pixels" : "empty");
+    iface.Config().createTexture = {pg::kErrOutOfVideoMemory};
+    harness.debug.text.clear();
+    EXPECT_EQ(fromPixels ? GR_TextureRecord_CreateFromPixels(&pixel, 1, 1, nullptr)
+                         : GR_TextureRecord_Create(1, 1, 1, false, TEXFMT_A8R8G8B8),
+              nullptr);
+    EXPECT_EQ(harness.debug.text, "CreateTexture failed - 8876017c\n");
+  }
 
   g_GfxGame.createTexturesOnDemand = true;
   std::vector<uint8_t> broken = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0};
@@ -280,9 +291,7 @@ TEST_F(TextureTest, StageBindingCountsSwaps) {
   TextureRecord* b = GR_TextureRecord_Create(4, 4, 1, false, TEXFMT_A8R8G8B8);
   g_GfxProcess.counters.textureSwaps = 0;
   GR_TextureRecord_SetStage(9, a);
-  GR_TextureRecord_SetStage(8, a);  // eight stages: 0 to 7
   EXPECT_EQ(g_GfxProcess.counters.textureSwaps, 0u);
-  EXPECT_EQ(device->BoundTexture(0), nullptr);
   GR_TextureRecord_SetStage(0, a);
   GR_TextureRecord_SetStage(0, a);
   EXPECT_EQ(g_GfxProcess.counters.textureSwaps, 1u);
@@ -290,10 +299,38 @@ TEST_F(TextureTest, StageBindingCountsSwaps) {
   GR_TextureRecord_SetStage(0, a);
   EXPECT_EQ(g_GfxProcess.counters.textureSwaps, 3u);
   EXPECT_EQ(device->BoundTexture(0), a->texture);
+  // Stage 8 is taken although the device refuses it: b counts, nothing else
+  // is bound, and a on stage 0 counts again.
+  GR_TextureRecord_SetStage(8, b);
+  EXPECT_EQ(g_GfxProcess.counters.textureSwaps, 4u);
+  EXPECT_EQ(device->BoundTexture(0), a->texture);
+  EXPECT_EQ(device->BoundTexture(1), b->texture);
+  GR_TextureRecord_SetStage(0, a);
+  EXPECT_EQ(g_GfxProcess.counters.textureSwaps, 5u);
+  // A record without a device texture changes the bound texture too.
+  std::vector<uint8_t> junk = {1, 2, 3, 4, 5, 6, 7, 8};
+  TextureRecord* bare = GR_TextureRecord_CreateFromPage(junk.data(), static_cast<uint32_t>(junk.size()), nullptr, 6);
+  ASSERT_NE(bare, nullptr);
+  ASSERT_EQ(bare->texture, nullptr);
+  GR_TextureRecord_SetStage(0, bare);
+  EXPECT_EQ(device->BoundTexture(0), nullptr);
+  GR_TextureRecord_SetStage(0, a);
+  EXPECT_EQ(g_GfxProcess.counters.textureSwaps, 7u);
+  GR_TextureRecord_Free(bare);
   // Freeing a bound record unbinds it from the device.
   GR_TextureRecord_Free(a);
   EXPECT_EQ(device->BoundTexture(0), nullptr);
   GR_TextureRecord_Free(b);
+
+  // Made on demand, a record bound on stage 8 is made there; on stage 9 it is not.
+  g_GfxGame.createTexturesOnDemand = true;
+  TextureRecord* late = GR_TextureRecord_Create(4, 4, 1, false, TEXFMT_A8R8G8B8);
+  ASSERT_NE(late, nullptr);
+  GR_TextureRecord_SetStage(9, late);
+  EXPECT_EQ(late->texture, nullptr);
+  GR_TextureRecord_SetStage(8, late);
+  EXPECT_NE(late->texture, nullptr);
+  GR_TextureRecord_Free(late);
 }
 
 TEST_F(TextureTest, UploadRectClipsToTheRecord) {
