@@ -84,10 +84,11 @@ bool Dark(const Value& colour) { return colour.IsNumber() && Luminance(colour) <
 double PlateTop(double y) { return y - 1; }
 double PlateBottom(double y) { return y + Self(v::line_height).Real() - 2; }
 
-void DrawPlate(double x1, double y, double x2, double colour, double alpha) {
+// A plate from x1 to x2 over `rows` rows from the row at y down.
+void DrawPlate(double x1, double y, double x2, double colour, double alpha, int32_t rows = 1) {
   Call(bi::draw_set_alpha, Self(v::alpha).Real() * alpha);
   Call(bi::draw_set_colour, colour);
-  Call(bi::draw_rectangle, x1, PlateTop(y), x2, PlateBottom(y), 0);
+  Call(bi::draw_rectangle, x1, PlateTop(y), x2, PlateBottom(y + (rows - 1) * Self(v::line_height).Real()), 0);
   Call(bi::draw_set_alpha, 1);
 }
 
@@ -123,12 +124,7 @@ void DrawPanel(double x, double y) {
     if (width > 0) last = r;
     widest = std::max(widest, width);
   }
-  if (last < 0) return;
-  const double lineHeight = Self(v::line_height).Real();
-  Call(bi::draw_set_alpha, Self(v::alpha).Real() * kDeepPlateAlpha);
-  Call(bi::draw_set_colour, kDeepPlate);
-  Call(bi::draw_rectangle, x - 2, PlateTop(y), x + widest + 1, PlateBottom(y + last * lineHeight), 0);
-  Call(bi::draw_set_alpha, 1);
+  if (last >= 0) DrawPlate(x - 2, y, x + widest + 1, kDeepPlate, kDeepPlateAlpha, last + 1);
 }
 
 void DrawRows() {

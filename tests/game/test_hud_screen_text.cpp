@@ -33,6 +33,24 @@ class HudScreenText : public HudTest {
   void Talk(bool held) {
     As(level, [&] { Self(v::contrl_active).Set(7, held ? 1 : 0); });
   }
+  // A filled rectangle as drawn: the texts drawn before it, its colour and corners.
+  struct Rect {
+    size_t textsBefore;
+    double colour, x1, y1, x2, y2;
+  };
+  // Records every rectangle drawn from now on, with the colour then set.
+  static std::vector<Rect>& RecordRectangles() {
+    static std::vector<Rect> rects;
+    static double colour = 0;
+    rects.clear();
+    Function_Rebind("draw_set_colour",
+                    [](RValue*, CInstance*, CInstance*, int, RValue* args) { colour = RValue_ToReal(&args[0]); });
+    Function_Rebind("draw_rectangle", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
+      rects.push_back({Recorded().texts.size(), colour, RValue_ToReal(&args[0]), RValue_ToReal(&args[1]),
+                       RValue_ToReal(&args[2]), RValue_ToReal(&args[3])});
+    });
+    return rects;
+  }
   Value Var(CInstance* instance, v::Instance var) {
     Value out;
     As(instance, [&] { out = Self(var); });
@@ -122,18 +140,7 @@ TEST_F(HudScreenText, RowsAreDrawnOutlinedPieceByPieceInTheirColours) {
 // around them over blanks, but not the blanks before or after (a name before
 // a dark piece keeps its gap) nor a light piece's letters beside them.
 TEST_F(HudScreenText, ARowStandsOnOnePlateAndEachDarkRunOnOneInsetAroundItsLetters) {
-  struct Plate {
-    size_t textsBefore;
-    double colour, x1, y1, x2, y2;
-  };
-  static std::vector<Plate> plates;
-  static double colour = 0;
-  Function_Rebind("draw_set_colour",
-                  [](RValue*, CInstance*, CInstance*, int, RValue* args) { colour = RValue_ToReal(&args[0]); });
-  Function_Rebind("draw_rectangle", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
-    plates.push_back({Recorded().texts.size(), colour, RValue_ToReal(&args[0]), RValue_ToReal(&args[1]),
-                      RValue_ToReal(&args[2]), RValue_ToReal(&args[3])});
-  });
+  std::vector<Rect>& plates = RecordRectangles();
   const double deep = 0x191006, light = 0xE1F8FF;
   double left = 0;
   auto width = [this](const char* text) {
@@ -164,12 +171,12 @@ TEST_F(HudScreenText, ARowStandsOnOnePlateAndEachDarkRunOnOneInsetAroundItsLette
     plates.clear();
     Draw(screen);
     ASSERT_EQ(plates.size(), 1 + c.insets.size());
-    const Plate& row = plates[0];
+    const Rect& row = plates[0];
     EXPECT_EQ(row.colour, deep);
     EXPECT_NEAR(row.x1, left - 2, 0.5);
     EXPECT_NEAR(row.x2, left + c.rowWidth + 1, 0.5);
     for (size_t i = 0; i < c.insets.size(); ++i) {
-      const Plate& inset = plates[1 + i];
+      const Rect& inset = plates[1 + i];
       EXPECT_EQ(inset.textsBefore, 0u);
       EXPECT_EQ(inset.colour, light);
       EXPECT_NEAR(inset.x1, left + c.insets[i].first, 0.5) << i;
@@ -185,18 +192,7 @@ TEST_F(HudScreenText, ARowStandsOnOnePlateAndEachDarkRunOnOneInsetAroundItsLette
 // row to the last row holding a piece, as wide as the widest row, so a short
 // row below a long one does not leave a ragged edge.
 TEST_F(HudScreenText, TheRowsStandOnOnePanelAsWideAsTheWidestRow) {
-  struct Rect {
-    size_t textsBefore;
-    double colour, x1, y1, x2, y2;
-  };
-  static std::vector<Rect> rects;
-  static double colour = 0;
-  Function_Rebind("draw_set_colour",
-                  [](RValue*, CInstance*, CInstance*, int, RValue* args) { colour = RValue_ToReal(&args[0]); });
-  Function_Rebind("draw_rectangle", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
-    rects.push_back({Recorded().texts.size(), colour, RValue_ToReal(&args[0]), RValue_ToReal(&args[1]),
-                     RValue_ToReal(&args[2]), RValue_ToReal(&args[3])});
-  });
+  std::vector<Rect>& rects = RecordRectangles();
   double left = 0, top = 0, wide = 0, pitch = 0;
   CInstance* screen = Create();
   As(screen, [&] {
