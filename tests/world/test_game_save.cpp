@@ -69,6 +69,15 @@ class GameSave : public WorldTest {
     return id;
   }
   // Changes the running game so that a load has something to undo.
+  // A fresh game folder and save area under the temporary folder, set as the
+  // file layer's folders; the caller removes the folder returned.
+  static std::filesystem::path UseFreshFolders(const std::string& name) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / (name + std::to_string(getpid()));
+    std::filesystem::create_directories(dir / "save");
+    std::filesystem::create_directories(dir / "game");
+    files::SetFolders({(dir / "game").string() + "/", "", (dir / "save").string() + "/"});
+    return dir;
+  }
   static void ChangeTheGame() {
     CInstance* player = Instance_Find(100001);
     player->SetAlarm(3, 1);
@@ -198,11 +207,7 @@ TEST_F(GameSave, TheRunsGlobalValuesOpenTheSavedGameInOrder) {
 }
 
 TEST_F(GameSave, FileRoundTripGoesThroughTheSaveArea) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    ("vm_game_save_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir / "save");
-  std::filesystem::create_directories(dir / "game");
-  files::SetFolders({(dir / "game").string() + "/", "", (dir / "save").string() + "/"});
+  const std::filesystem::path dir = UseFreshFolders("vm_game_save_");
 
   ASSERT_TRUE(GameSave_ToFile("slot1.sav"));
   EXPECT_TRUE(std::filesystem::exists(dir / "save" / "slot1.sav"));
@@ -245,11 +250,7 @@ TEST_F(GameSave, FileRoundTripGoesThroughTheSaveArea) {
 // The new-room code for a load reads the file game_load was last given again
 // and queues it: the next frame puts the game back as that file holds it.
 TEST_F(GameSave, TheLoadRoomCodeReadsTheLastLoadedFileAgain) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    ("vm_game_load_code_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir / "save");
-  std::filesystem::create_directories(dir / "game");
-  files::SetFolders({(dir / "game").string() + "/", "", (dir / "save").string() + "/"});
+  const std::filesystem::path dir = UseFreshFolders("vm_game_load_code_");
   TestClock clock{1};
   Timing_SetClock(&clock);
   Timing_Init();
