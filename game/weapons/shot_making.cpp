@@ -2,6 +2,7 @@
 // that reports it: a projectile row for the flying weapons, an instance of the
 // weapon's shot object for the two hit-scan weapons.
 #include "game/combat/scripts.h"
+#include "game/common/rule_log.h"
 #include "game/common/weapons.h"
 #include "game/death/scripts.h"
 #include "game/weapons/scripts.h"
@@ -104,8 +105,10 @@ void HostMakeShot(net::Outgoing<net::from_host::FrameStateFull::Open>* record, c
   Self(v::do_fire) = 0;
   Self(v::fire_handling) = 0;
   if (!own) {
-    Call(bi::show_debug_message,
-         "made the shot of client " + Self(v::my_id).Get().Text() + " weapon " + weapon_value.Text());
+    // Where the shooter stood, as this copy last heard it: a client's
+    // position is known to the host alone.
+    RuleLog("made the shot of client " + Self(v::my_id).Get().Text() + " weapon " + weapon_value.Text() + " from " +
+            RuleNumber(Builtin(bv::x)) + " " + RuleNumber(Builtin(bv::y)));
     return;
   }
   const double recoil = Same(Self(v::pface), 1) ? Self(v::fangle).Real() - 180 : Self(v::fangle).Real();

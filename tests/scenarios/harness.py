@@ -493,7 +493,7 @@ def arm_and_check(run, step, host, client, tries=4, arm=True):
     early after a respawn. Without `arm` the host's own input arms them
     (a recording): the client's shots wait for the grant."""
     number = own_number(client)
-    made = r"^made the shot of client %s weapon 1$" % number
+    made = r"^made the shot of client %s weapon 1 from " % number
     for attempt in range(tries):
         if arm:
             arm_everybody(host)
@@ -531,6 +531,34 @@ def fire_at(copy, room, player, target, weapon, frames):
     # crosshair settles on the target within a few frames.
     copy.send("key " + WEAPON_KEY[weapon], "move %d %d" % aim, "wait 15", "press %d %d" % aim, "wait %d" % frames,
               "lift", "wait 5")
+
+
+def seen_at(watcher, shooter):
+    """Where the host's copy `watcher` sees the player of the client copy
+    `shooter` stand: the shooter fires a snowball straight up, and the host's
+    line of that shot names the position it knew the shooter at. None when
+    the host logged no such shot."""
+    since = len(watcher.text())
+    shooter.send("key " + WEAPON_KEY[0], "wait 5", "click 512 100", "wait 10")
+    shot = watcher.wait_for(r"^made the shot of client %s weapon 0 from (-?\d+) (-?\d+)$" % own_number(shooter), 60,
+                            since)
+    return (int(shot.group(1)), int(shot.group(2))) if shot else None
+
+
+def stand_at(watcher, walker, x, at, tries=4):
+    """Walks the client copy `walker`'s player from `at` (its position as
+    last seen) until it stands within two steps of room x `x`, as the host's
+    copy `watcher` sees it (see seen_at): a walk over the sand's slopes, or
+    against a hill, covers less than RUN_PER_FRAME a frame. Where it stands
+    in the end; None when the host logged none of its shots."""
+    for _ in range(tries):
+        frames = round(abs(x - at[0]) / RUN_PER_FRAME)
+        if frames > 1:
+            walk(walker, KEY_LEFT if x < at[0] else KEY_RIGHT, frames - 1)
+        at = seen_at(watcher, walker)
+        if at is None or abs(at[0] - x) <= 2 * RUN_PER_FRAME:
+            break
+    return at
 
 
 BALL_PUSHED = r"^ball pushed with weapon (\d+) at (\d+) (\d+)$"
@@ -574,9 +602,8 @@ def push_ball_to_goal(watcher, pusher, room, tries=15, start=0):
     the watcher logged from its log offset `start` on counts (after a
     kick-off, its line's offset). The goal as the watcher logged it, None
     when there was none after `tries` shots."""
-    floor = FLOOR_Y[room]
     to_wall(pusher, KEY_RIGHT)
-    x = wall_x(room, "right")
+    at = (wall_x(room, "right"), FLOOR_Y[room])
     respawned = r"^player %s respawned at" % own_number(pusher)
     since = since_pusher = None
     for attempt in range(tries):
@@ -586,15 +613,14 @@ def push_ball_to_goal(watcher, pusher, room, tries=15, start=0):
         if since is not None and pusher.wait_for(respawned, 0, since_pusher):
             # Caught in a blast: it starts again from the right wall.
             to_wall(pusher, KEY_RIGHT)
-            x = wall_x(room, "right")
+            at = (wall_x(room, "right"), FLOOR_Y[room])
         stand = min(spot[0] + (480, 400, 560)[attempt % 3], wall_x(room, "right"))
-        frames = round(abs(stand - x) / RUN_PER_FRAME)
-        if frames > 1:
-            walk(pusher, KEY_LEFT if stand < x else KEY_RIGHT, frames - 1)
-            x += (1 if stand > x else -1) * frames * RUN_PER_FRAME
+        at = stand_at(watcher, pusher, stand, at)
+        if at is None:
+            break
         pusher.played_all(60)
         since, since_pusher = len(watcher.text()), len(pusher.text())
-        fire_at(pusher, room, (x, floor), spot, 2, 3)
+        fire_at(pusher, room, at, spot, 2, 3)
         pusher.played_all(60)
     return watcher.wait_for(GOAL, 10, start)
 
@@ -759,7 +785,7 @@ class Stage:
 
     def shots_made(self, weapon):
         """How many of the shooter's shots of the weapon the host made."""
-        return len(lines(self.host, r"^made the shot of client %s weapon %d$" % (self.shooter, weapon)))
+        return len(lines(self.host, r"^made the shot of client %s weapon %d from " % (self.shooter, weapon)))
 
     def host_hits(self, weapon=None):
         return [x for x in hits_on(self.host, self.victim)

@@ -127,7 +127,7 @@ def match():
     kill = h.kill_across(run, step, room, shooter, victim, everyone)
     if kill:
         b, weapon = kill[0], kill[3]
-        run.check(step, host.wait_for(r"^made the shot of client %s weapon %s$" % (b, weapon), 30),
+        run.check(step, host.wait_for(r"^made the shot of client %s weapon %s from " % (b, weapon), 30),
                   "A did not make B's shot")
         run.check(step, victim.wait_for(r"^replayed the shot of client %s weapon %s$" % (b, weapon), 30),
                   "C did not replay B's shot")

@@ -88,7 +88,7 @@ BAUBLE = to_play(True) + w.until("^bauble holder is player ") + \
 # the HUD's slot column. It is pictured with the goal as a player sees it: red's lead in the
 # centre, the scorer's row in the feed and on the plate at the bottom. The
 # match runs 5 minutes (time=2): the pushes take one or two.
-SNOWBALL_SEEN = r"^made the shot of client \d+ weapon 0$"
+SNOWBALL_SEEN = r"^made the shot of client \d+ weapon 0 from "
 GOAL_FOR_RED = "^goal for the red team by player "
 BALL_HOST = to_play(True) + w.until(SNOWBALL_SEEN) + walks_match.GIVE_ALL + walks_match.CONSOLE_CLOSED + \
     TO_LEFT_WALL + ["hold " + KEY_RIGHT, "wait 5", "release " + KEY_RIGHT, "move 560 460", "wait 10"] + \
@@ -123,7 +123,7 @@ def ball_pusher(b, copies):
     # B's player is in play on the host once the host has seen it enter the map.
     if not host.wait_for(r"^client %s entered the map at " % number, LINE_GUARD):
         return ["the host never saw B's player enter the map"]
-    seen = r"^made the shot of client %s weapon 0$" % number
+    seen = r"^made the shot of client %s weapon 0 from " % number
     since = len(host.text())
     b.send("key " + SNOWBALL_GUN, "wait 5", "click 512 100", "wait 10")
     if not host.wait_for(seen, LINE_GUARD, since):
@@ -138,7 +138,7 @@ def ball_pusher(b, copies):
         if time.time() > deadline or not host.running():
             return ["the host's playback never reached its hold on the goal"]
         time.sleep(0.2)
-    goal = push_ball_to_goal(b)
+    goal = push_ball_to_goal(host, b)
     if not goal:
         checks.fail("the goal", "B's rockets did not push the ball into a goal")
     elif goal.group(1) != "red":
@@ -147,9 +147,10 @@ def ball_pusher(b, copies):
     return checks.failures
 
 
-def push_ball_to_goal(b, tries=15):
+def push_ball_to_goal(host, b, tries=15):
     """B, armed with rockets, follows the beach ball to where its copy logs
-    the ball came to rest, stands to its right and fires a rocket at it,
+    the ball came to rest, stands to its right where the host sees it (see
+    harness.stand_at) and fires a rocket at it,
     until the ball goes into a goal: from the right, into the left (green)
     castle. Each shot ends with the rocket's explosion in B's log, and a
     push with the ball at rest after its last push. B starts from the right
@@ -157,9 +158,8 @@ def push_ball_to_goal(b, tries=15):
     or None when `tries` shots scored none."""
     import harness as h
 
-    floor = h.FLOOR_Y[ROOM_BEACH]
     h.to_wall(b, h.KEY_RIGHT)
-    x = h.wall_x(ROOM_BEACH, "right")
+    at = (h.wall_x(ROOM_BEACH, "right"), h.FLOOR_Y[ROOM_BEACH])
     number = h.own_number(b)
     exploded = r"^explosion of weapon 2 fired by player %s at " % number
     respawned = r"^player %s respawned at" % number
@@ -174,16 +174,13 @@ def push_ball_to_goal(b, tries=15):
         if since is not None and b.wait_for(respawned, 0, since):
             # Caught in a blast: it starts again from the right wall.
             h.to_wall(b, h.KEY_RIGHT)
-            x = h.wall_x(ROOM_BEACH, "right")
+            at = (h.wall_x(ROOM_BEACH, "right"), h.FLOOR_Y[ROOM_BEACH])
         stand = min(spot[0] + (480, 400, 560)[attempt % 3], h.wall_x(ROOM_BEACH, "right"))
-        frames = round(abs(stand - x) / h.RUN_PER_FRAME)
-        if frames > 1:
-            h.walk(b, h.KEY_LEFT if stand < x else h.KEY_RIGHT, frames - 1)
-            x += (1 if stand > x else -1) * frames * h.RUN_PER_FRAME
-        if not b.played_all(LINE_GUARD):
+        at = h.stand_at(host, b, stand, at)
+        if at is None or not b.played_all(LINE_GUARD):
             return None
         since = len(b.text())
-        h.fire_at(b, ROOM_BEACH, (x, floor), spot, 2, 3)
+        h.fire_at(b, ROOM_BEACH, at, spot, 2, 3)
         if not b.wait_for(exploded, LINE_GUARD, since):
             return None
         # The pushes of the blast are logged in its frame; the ball rolls
