@@ -258,10 +258,12 @@ void StartRoom(int32_t room, bool first) {
 
   if (fresh && g_WorldGame.room && g_WorldGame.room->creationCode) {
     RValue scratch = MakeUndefined();
-    if (g_WorldGame.objectModel && Variable_Global_Object()) {
-      // The global object stands for self and other; the code only sees it as
-      // its owner of variables.
-      Code_Execute(nullptr, nullptr, g_WorldGame.room->creationCode, &scratch, 0);
+    if (VXObjectBase* global = g_WorldGame.objectModel ? Variable_Global_Object() : nullptr) {
+      // The global object is self and other, so the code's own variables are
+      // globals. It is no instance: code tells by its kind, as for any script
+      // object that a with-block or a method call makes self.
+      CInstance* const asSelf = reinterpret_cast<CInstance*>(global);
+      Code_Execute(asSelf, asSelf, g_WorldGame.room->creationCode, &scratch, 0);
     } else {
       auto* temp = new CInstance(0, 0, 0, 0, false);
       Code_Execute(temp, temp, g_WorldGame.room->creationCode, &scratch, 0);
