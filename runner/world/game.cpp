@@ -146,7 +146,11 @@ void EndRoom(bool gameEnd) {
   g_Run.newRoom = kNewRoomNone;
   EveryActive(kOtherRoomEnd);
   if (gameEnd) EveryActive(kOtherGameEnd);
-  // Changes queued by those events are applied while the room is still current.
+  // Changes queued by those events are applied while the room is still
+  // current: the instances they name are about to be carried away as copies
+  // or kept out of every list in the stored room, where a change applied
+  // later would be lost or would leave the room's lists at odds with the
+  // instances' flags.
   UpdateActiveLists();
   g_Run.newRoom = pending;
   // A virtual button held as the room ends is not held in the next one.
