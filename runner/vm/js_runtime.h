@@ -55,8 +55,8 @@ bool JS_BuiltinFunctionObject(int32_t functionIndex, RValue* out);
 bool JS_CallValue(CInstance* self, const RValue* function, int32_t argc, RValue* args, RValue* result);
 
 // The own properties of a script object as the debugger shows them: the
-// game variables of its fixed slots by name, array and arguments elements by
-// index, then the named properties; internal ones
+// game variables of its fixed slots by name, array and arguments elements and
+// a string object's units by index, then the named properties; internal ones
 // ("[[...]]") are left out. Values are the stored ones: getters do not run.
 using JSPropertyVisitor = void (*)(const char* name, const RValue* value, void* context);
 int32_t JS_VisitOwnProperties(VXObjectBase* object, JSPropertyVisitor visit, void* context);

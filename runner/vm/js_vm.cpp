@@ -1588,6 +1588,23 @@ int32_t JS_VisitOwnProperties(VXObjectBase* object, JSPropertyVisitor visit, voi
         ++n;
       }
     }
+  } else if (std::strcmp(ClassOf(object), "String") == 0) {
+    // A string object's indices are its own enumerable properties, one per
+    // UTF-16 unit, read as scripts read them: the one-unit text.
+    // An index the object holds a value of its own for is shown with the
+    // named properties instead.
+    if (const RValue* pv = OwnProperty(object, "[[PrimitiveValue]]"); pv && pv->Kind() == KIND_STRING) {
+      const std::u16string units = ToUtf16(RValue_GetText(pv));
+      for (size_t i = 0; i < units.size(); ++i) {
+        const std::string name = std::to_string(i);
+        if (const RValue* own = OwnProperty(object, name.c_str()); own && own->Kind() != KIND_UNDEFINED) continue;
+        RValue unit = MakeUndefined();
+        SetText(&unit, FromUtf16(units.substr(i, 1)));
+        visit(name.c_str(), &unit, context);
+        RValue_Free(&unit);
+        ++n;
+      }
+    }
   }
   if (CVariableList* named = object->NamedVarsIfAny()) {
     for (int b = 0; b < CVariableList::kBuckets; ++b) {

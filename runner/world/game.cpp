@@ -146,7 +146,11 @@ void EndRoom(bool gameEnd) {
   g_Run.newRoom = kNewRoomNone;
   EveryActive(kOtherRoomEnd);
   if (gameEnd) EveryActive(kOtherGameEnd);
-  // Changes queued by those events are applied while the room is still current.
+  // Changes queued by those events are applied while the room is still
+  // current: the instances they name are about to be carried away as copies
+  // or kept out of every list in the stored room, where a change applied
+  // later would be lost or would leave the room's lists at odds with the
+  // instances' flags.
   UpdateActiveLists();
   g_Run.newRoom = pending;
   // A virtual button held as the room ends is not held in the next one.
@@ -258,10 +262,12 @@ void StartRoom(int32_t room, bool first) {
 
   if (fresh && g_WorldGame.room && g_WorldGame.room->creationCode) {
     RValue scratch = MakeUndefined();
-    if (g_WorldGame.objectModel && Variable_Global_Object()) {
-      // The global object stands for self and other; the code only sees it as
-      // its owner of variables.
-      Code_Execute(nullptr, nullptr, g_WorldGame.room->creationCode, &scratch, 0);
+    if (VXObjectBase* global = g_WorldGame.objectModel ? Variable_Global_Object() : nullptr) {
+      // The global object is self and other, so the code's own variables are
+      // globals. It is no instance: code tells by its kind, as for any script
+      // object that a with-block or a method call makes self.
+      CInstance* const asSelf = reinterpret_cast<CInstance*>(global);
+      Code_Execute(asSelf, asSelf, g_WorldGame.room->creationCode, &scratch, 0);
     } else {
       auto* temp = new CInstance(0, 0, 0, 0, false);
       Code_Execute(temp, temp, g_WorldGame.room->creationCode, &scratch, 0);

@@ -182,6 +182,34 @@ TEST_F(ObjectModel, DebuggerSeesElementsAndNamedPropertiesButNoInternalOnes) {
   RValue_Free(&text);
 }
 
+// A string object's indices are its own properties: the debugger lists one
+// per UTF-16 unit with the unit's text (a supplementary character is two
+// halves, each a three-byte sequence), then its named properties.
+TEST_F(ObjectModel, DebuggerSeesAStringObjectsUnitsByIndex) {
+  using namespace js;
+  RValue text = MakeUndefined();
+  RValue_SetString(&text, "a\xF0\x9F\x98\x80");  // "a" and U+1F600
+  VXObjectBase* s = ToObject(&text);
+  RValue_Free(&text);
+  ASSERT_NE(s, nullptr);
+  Define(s, "k", MakeReal(7), kAllAttributes);
+
+  DebugWriter w;
+  Debug_WriteObjectProperties(w, s, true);
+  DebugReader r(w.Data(), w.Position());
+  ASSERT_EQ(r.U32(), 4u);
+  for (const auto& [name, unit] :
+       std::vector<std::pair<std::string, std::string>>{{"0", "a"}, {"1", "\xED\xA0\xBD"}, {"2", "\xED\xB8\x80"}}) {
+    EXPECT_EQ(r.String(), name);
+    EXPECT_EQ(r.U32(), static_cast<uint32_t>(KIND_STRING)) << name;
+    EXPECT_EQ(r.String(), unit) << name;
+  }
+  EXPECT_EQ(r.String(), "k");
+  EXPECT_EQ(r.U32(), static_cast<uint32_t>(KIND_REAL));
+  EXPECT_EQ(r.F64(), 7.0);
+  EXPECT_EQ(r.Remaining(), 0u);
+}
+
 // A script object's game variables sit in its fixed slots: the debugger
 // lists them first, in slot order and by their names, then the named ones.
 TEST_F(ObjectModel, DebuggerSeesTheGameVariablesInFixedSlots) {

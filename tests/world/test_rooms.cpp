@@ -6,6 +6,7 @@
 
 #include "runner/core/graphics_interface.h"
 #include "runner/core/interpreter.h"
+#include "runner/core/variables.h"
 #include "runner/input/io.h"
 #include "runner/shell/profiler.h"
 #include "runner/shell/run_state.h"
@@ -81,6 +82,32 @@ TEST_F(Rooms, GameStartRunsCreateCreationCodeGameStartRoomCodeRoomStart) {
                               {kEventOther, kOtherRoomStart, kThing, B},
                           }));
   EXPECT_TRUE(Instance_Find(A)->createRun);
+}
+
+// A package with the script object model runs a room's creation code in the
+// global object (so its own variables are globals), with no temporary
+// instance.
+TEST_F(Rooms, ObjectModelRunsTheRoomCreationCodeInTheGlobalObject) {
+  Objects();
+  Room(0, {{kThing, A}}, false, true);
+  Order({0});
+  VXObjectBase* global = VXObjectBase::Allocate(4, KIND_UNSET);
+  Variable_Global_SetObject(global);
+  g_WorldGame.objectModel = true;
+  const void* self = nullptr;
+  const void* other = nullptr;
+  S().roomCode[0] = [&](CInstance* s, CInstance* o) {
+    self = s;
+    other = o;
+  };
+  StartGame();
+  EXPECT_EQ(self, static_cast<const void*>(global));
+  EXPECT_EQ(other, static_cast<const void*>(global));
+  EXPECT_EQ(g_WorldGame.room->active.head->id, A) << "no temporary instance is left in the room";
+  EXPECT_EQ(g_WorldGame.room->active.head->next, nullptr);
+  g_WorldGame.objectModel = false;
+  Variable_Global_SetObject(nullptr);
+  VXObjectBase::Free(global);
 }
 
 TEST_F(Rooms, ChangingRoomEndsTheOldOneFirstAndRebuildsANonPersistentRoomOnReturn) {

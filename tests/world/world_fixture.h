@@ -77,7 +77,8 @@ inline void LogEvent(CInstance* self, CInstance* other) {
   if (it != S().actions.end()) it->second(self, other);
 }
 inline void RoomCreationCode(CInstance* self, CInstance* other) {
-  S().log.push_back({kRoomCode, g_WorldGame.roomIndex, -1, self ? self->id : -1});
+  // Self may be the global object, which is no instance and has no id.
+  S().log.push_back({kRoomCode, g_WorldGame.roomIndex, -1, self && self->kind == kObjectKindInstance ? self->id : -1});
   auto it = S().roomCode.find(g_WorldGame.roomIndex);
   if (it != S().roomCode.end()) it->second(self, other);
 }
