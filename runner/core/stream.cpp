@@ -288,14 +288,17 @@ int CStream::Inflate(CStream* source, CStream* destination) {
   z_stream z{};
   z.zalloc = ZAlloc;
   z.zfree = ZFree;
-  // inflateInit hands zlib the version of the headers this file was built
-  // with, which fixes the z_stream layout zlib checks against; naming an
-  // older release there would describe a layout this build does not use.
+  // inflateInit hands zlib the version string and z_stream size of the
+  // headers this file was built with; zlib refuses another major version or
+  // another z_stream size. The headers are those of the library linked, so
+  // the version is theirs rather than a release named here.
   int rc = inflateInit(&z);
   if (rc != Z_OK) return rc;
 
   // The whole compressed block is in memory: zlib reads it in place, and never
-  // past what remains in the source.
+  // past what remains in the source. Reading it whole rather than in 16 KB
+  // pieces leaves the source's position right after the input zlib used, not
+  // at the end of the last piece read.
   int64_t available = std::max<int64_t>(0, source->size_ - source->position_);
   z.next_in = available > 0 ? source->data_ + source->position_ : Z_NULL;
   z.avail_in = static_cast<uInt>(available);
@@ -382,6 +385,8 @@ CStream* ZDecompressStream(CStream* stream) {
   auto* result = new CStream();
   if (CStream::Inflate(&window, result) != Z_OK) {
     delete result;
+    // A block that does not inflate is not taken: the stream stays where it
+    // was, as after any read that fails, so the caller can report or skip it.
     stream->SetPosition(start);
     return nullptr;
   }
