@@ -2,6 +2,7 @@
 // over any buffer with the operations of value_serialise.h.
 #pragma once
 
+#include <cstring>
 #include <vector>
 
 #include "runner/core/console.h"
@@ -105,22 +106,26 @@ bool Variable_Global_Deserialise(B& buffer, const char** error = nullptr) {
     }
   }
   int32_t flagCount = 0;
-  if (!ValueSerial::ReadS32(buffer, &flagCount, st) || flagCount < 0 || flagCount > kGlobalDeclarationFlags) {
+  if (!ValueSerial::ReadS32(buffer, &flagCount, st) || flagCount < 0) {
     releaseAll();
     if (error) *error = st.error ? st.error : "saved declaration flags have a bad count";
     return false;
   }
-  uint8_t* flags = flagCount > 0 ? static_cast<uint8_t*>(KW_ALLOC_ZERO(flagCount)) : nullptr;
+  // The flag array takes the saved count, whatever it is; the flags are read
+  // before the array is made, so a count the block does not hold allocates
+  // no more than the flags it does hold.
+  std::vector<uint8_t> read;
   for (int32_t i = 0; i < flagCount; ++i) {
     int32_t flag = 0;
     if (!ValueSerial::ReadS32(buffer, &flag, st)) {
-      KW_FREE(flags);
       releaseAll();
       if (error) *error = st.error;
       return false;
     }
-    flags[i] = flag != 0 ? 1 : 0;
+    read.push_back(flag != 0 ? 1 : 0);
   }
+  uint8_t* flags = flagCount > 0 ? static_cast<uint8_t*>(KW_ALLOC(static_cast<uint32_t>(flagCount))) : nullptr;
+  if (flags) std::memcpy(flags, read.data(), read.size());
 
   VariableStorage storage;
   if (InstanceDirectory* dir = Instances_Directory(); dir && Variable_Global_Object())

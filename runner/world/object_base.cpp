@@ -215,7 +215,10 @@ void VXObjectBase::GCVisit(VXObjectBase* object, uint8_t* reached, int32_t reach
     if (o->tableIndex >= 0 && o->tableIndex < reachedCount) reached[o->tableIndex] = 1;
     pending.push_back(o);
   };
-  // Values of both object kinds hold their object by a plain pointer.
+  // Values of both object kinds hold their object by a plain pointer, in a
+  // slot or a named variable alike: an object held by a named variable of
+  // the object model's own kind is reached too, or it would be freed while
+  // that variable still points at it.
   const auto holds = [](const RValue& v) { return (v.Kind() == KIND_OBJECT || v.Kind() == KIND_JSOBJECT) && v.obj; };
   pending.clear();
   reach(object);

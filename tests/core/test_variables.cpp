@@ -624,6 +624,37 @@ TEST_F(SavedVariables, GlobalsRoundTripAndRefuseAnotherGame) {
   EXPECT_STREQ(RValue_GetText(&global.slots[1]), "kept");
 }
 
+// The flag array takes the count the save holds, fewer or more than the
+// runner starts with; each flag read as non-zero is 1.
+TEST_F(SavedVariables, DeclarationFlagsTakeTheSavedCount) {
+  CodeLinkDescriptor d{};
+  d.globalCount = 1;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(Code_BindLinks(&d, &errors));
+  FakeObject global(0, 0, 1);
+  Variable_Global_SetObject(global.AsObject());
+  Variable_Global_InitFlags();
+  TestBuffer head;
+  Variable_Global_Serialise(head);
+  head.bytes.resize(head.bytes.size() - 4u - 4u * kGlobalDeclarationFlags);  // the globals alone
+  for (int32_t count : {3, kGlobalDeclarationFlags + 5}) {
+    TestBuffer saved = head;
+    saved.Put(&count, 4);
+    for (int32_t i = 0; i < count; ++i) {
+      const int32_t flag = i == count - 2 ? 7 : 0;
+      saved.Put(&flag, 4);
+    }
+    ASSERT_TRUE(Variable_Global_Deserialise(saved)) << count;
+    int32_t held = 0;
+    Variable_Global_Flags(&held);
+    EXPECT_EQ(held, count);
+    EXPECT_EQ(Variable_Global_IsDeclared(100000 + count - 2), 1) << count;
+    EXPECT_EQ(Variable_Global_IsDeclared(100000 + count - 1), 0) << count;
+    EXPECT_EQ(Variable_Global_IsDeclared(100000 + count), 0) << count;  // past the array
+  }
+  EXPECT_TRUE(Errors().empty());
+}
+
 // A game shipped as bytecode has no compiled-code descriptor: its globals are
 // the ones its variable chunk names, and a saved game holds them all.
 TEST_F(SavedVariables, BytecodeGlobalsAreSavedByTheirChunkCount) {
