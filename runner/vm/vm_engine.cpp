@@ -1280,12 +1280,15 @@ __attribute__((always_inline)) inline void Execute(CCode* code, CInstance* self,
   if (g_CodeOptions.listing) VM_ListCode(name, buffer, g_Console.debug);
   if (g_VMProcess.runNesting >= kMaxRunNesting) {
     // The native stack is spent: this run is refused with a plain message
-    // box titled with the code that was running, and the program goes on
-    // (the runs under way finish as usual).
-    const VMContext* running = g_VMProcess.call.context;
+    // box titled with the code that was running, and that run stops there
+    // (its frames are left and its stack released as after an error, so it
+    // hands on no result); the runs it was started from go on, and so does
+    // the program.
+    VMContext* running = g_VMProcess.call.context;
     const char* caption = running && running->name ? running->name : name;
     if (const auto box = g_VMProcess.services.messageBox) box(caption, "Stack overflow...");
     else g_Console.debug->Output("%s\n", "Stack overflow...");
+    Abort(running);
     return;
   }
   if (argc < 0 || !args) argc = 0;
