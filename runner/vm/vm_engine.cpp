@@ -485,6 +485,8 @@ uint8_t* ReturnFromCall(VMContext* ctx, const uint8_t* item, int size) {
   if (ctx->localsKeep == 0 && ctx->locals) VXObjectBase::Free(ctx->locals);
   ctx->localsKeep = f.localsKeep;
   ctx->locals = f.locals;
+  // A return from inside nested try blocks leaves a record for each of them:
+  // the whole list goes with the frame, not only its head, or the rest leak.
   if (f.tryList) OM_FreeTryList(f.tryList);
 
   ReleaseItems(g_Call.vmArgBase, g_Call.vmArgCount);
