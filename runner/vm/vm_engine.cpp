@@ -166,7 +166,10 @@ void ReportRunError(VMContext* ctx, const char* text, bool scriptError) {
   }
   if (g_ErrorState.childGame || scriptError) {
     // A child game's error is fatal to it; it ends and the run goes no
-    // further, as does the run of a host whose exit returns.
+    // further, as does the run of a host whose exit returns. It does not go
+    // on after the failing instruction: a spent budget releases the run's
+    // stack as it raises its error, and a stack that cannot grow has no room
+    // for what would run next.
     VXError("%s", text);
     Abort(ctx);
     return;
