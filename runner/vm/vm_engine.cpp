@@ -1285,10 +1285,11 @@ __attribute__((always_inline)) inline void Execute(CCode* code, CInstance* self,
   if (g_CodeOptions.listing) VM_ListCode(name, buffer, g_Console.debug);
   if (g_VMProcess.runNesting >= kMaxRunNesting) {
     // The native stack is spent: this run is refused with a plain message
-    // box titled with the code that was running, and that run stops there
-    // (its frames are left and its stack released as after an error, so it
-    // hands on no result); the runs it was started from go on, and so does
-    // the program.
+    // box titled with the code that was running, and that run stops there,
+    // its frames left and its stack released as after an error; the runs it
+    // was started from go on, and so does the program. The stopped run hands
+    // on no result: what its stack holds then belongs to the instruction it
+    // stopped in, not to the code's end.
     VMContext* running = g_VMProcess.call.context;
     const char* caption = running && running->name ? running->name : name;
     if (const auto box = g_VMProcess.services.messageBox) box(caption, "Stack overflow...");
