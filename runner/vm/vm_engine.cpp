@@ -166,7 +166,10 @@ void ReportRunError(VMContext* ctx, const char* text, bool scriptError) {
   }
   if (g_ErrorState.childGame || scriptError) {
     // A child game's error is fatal to it; it ends and the run goes no
-    // further, as does the run of a host whose exit returns.
+    // further, as does the run of a host whose exit returns. It does not go
+    // on after the failing instruction: a spent budget releases the run's
+    // stack as it raises its error, and a stack that cannot grow has no room
+    // for what would run next.
     VXError("%s", text);
     Abort(ctx);
     return;
@@ -485,6 +488,8 @@ uint8_t* ReturnFromCall(VMContext* ctx, const uint8_t* item, int size) {
   if (ctx->localsKeep == 0 && ctx->locals) VXObjectBase::Free(ctx->locals);
   ctx->localsKeep = f.localsKeep;
   ctx->locals = f.locals;
+  // A return from inside nested try blocks leaves a record for each of them:
+  // the whole list goes with the frame, not only its head, or the rest leak.
   if (f.tryList) OM_FreeTryList(f.tryList);
 
   ReleaseItems(g_Call.vmArgBase, g_Call.vmArgCount);
@@ -1280,12 +1285,16 @@ __attribute__((always_inline)) inline void Execute(CCode* code, CInstance* self,
   if (g_CodeOptions.listing) VM_ListCode(name, buffer, g_Console.debug);
   if (g_VMProcess.runNesting >= kMaxRunNesting) {
     // The native stack is spent: this run is refused with a plain message
-    // box titled with the code that was running, and the program goes on
-    // (the runs under way finish as usual).
-    const VMContext* running = g_VMProcess.call.context;
+    // box titled with the code that was running, and that run stops there,
+    // its frames left and its stack released as after an error; the runs it
+    // was started from go on, and so does the program. The stopped run hands
+    // on no result: what its stack holds then belongs to the instruction it
+    // stopped in, not to the code's end.
+    VMContext* running = g_VMProcess.call.context;
     const char* caption = running && running->name ? running->name : name;
     if (const auto box = g_VMProcess.services.messageBox) box(caption, "Stack overflow...");
     else g_Console.debug->Output("%s\n", "Stack overflow...");
+    Abort(running);
     return;
   }
   if (argc < 0 || !args) argc = 0;

@@ -321,7 +321,8 @@ TEST_F(Engine, TheStopSuspendsTheProfiler) {
 // Runs nested past what the native stack holds (a built-in that runs the
 // script that calls it): the run that would go deeper is refused with one
 // plain message box "Stack overflow..." titled with the running code's name,
-// and every run already under way finishes normally.
+// that running code stops where it is, and every run it was started from
+// finishes normally.
 TEST_F(Engine, RunsNestedTooDeepShowAStackOverflowBoxAndGoOn) {
   struct Box {
     std::string caption, text;
@@ -331,13 +332,22 @@ TEST_F(Engine, RunsNestedTooDeepShowAStackOverflowBoxAndGoOn) {
   VMServices services = VM_Services();
   services.messageBox = [](const char* caption, const char* text) { boxes.push_back({caption, text}); };
   VM_SetServices(services);
+  // Each run of scr_deep records 1 as it starts and 2 once its nested run
+  // came back.
   Asm deep;
-  deep.Call(fNested, 0).PopZ(V).PushD(7).Conv(D, V).Ret(V);
+  deep.PushD(1).Conv(D, V).Call(fRecord, 1).PopZ(V);
+  deep.Call(fNested, 0).PopZ(V);
+  deep.PushD(2).Conv(D, V).Call(fRecord, 1).PopZ(V);
+  deep.PushD(7).Conv(D, V).Ret(V);
   AddScript(deep, "scr_deep");
   Asm a;
   a.Call(fNested, 0).Ret(V);
   EXPECT_EQ(RunReal(a), 7);
   EXPECT_EQ(OnlyError(), "");
+  int32_t started = 0, cameBack = 0;
+  for (const RValue& v : Recorded()) (v.real == 1 ? started : cameBack) += 1;
+  EXPECT_GT(started, 1);
+  EXPECT_EQ(cameBack, started - 1) << "the run whose call was refused went on";
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Stack overflow...");
   EXPECT_EQ(boxes[0].caption, "scr_deep");

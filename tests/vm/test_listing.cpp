@@ -13,6 +13,7 @@
 #include "runner/vm/gc.h"
 #include "runner/vm/listing.h"
 #include "runner/vm/verifier.h"
+#include "runner/vm/vm_internal.h"
 #include "runner/vm/vm_lifetime.h"
 #include "runner/world/object_base.h"
 #include "tests/vm/vm_fixture.h"
@@ -73,6 +74,38 @@ TEST(InstructionSet, OpcodeTable) {
   }
   // popz and break share one routine.
   EXPECT_EQ(VM_HandlerTable[30], VM_HandlerTable[31]);
+}
+
+// The routines that stand at the handler numbers named after them in the
+// opcode table (the others are held by the push, pop and branch test beside
+// the variables): the operators, call, ret, exit, and popz with break.
+TEST(InstructionSet, OperatorCallAndReturnRoutinesStandAtTheirNumbers) {
+  const struct {
+    int handler;
+    VMHandler routine;
+    const char* name;
+  } table[] = {{3, DoPushBuiltin, "DoPushBuiltin"},
+               {7, DoConv, "DoConv"},
+               {8, DoMul, "DoMul"},
+               {9, DoDiv, "DoDiv"},
+               {10, DoRem, "DoRem"},
+               {11, DoMod, "DoMod"},
+               {12, DoAdd, "DoAdd"},
+               {13, DoSub, "DoSub"},
+               {14, DoAnd, "DoAnd"},
+               {15, DoOr, "DoOr"},
+               {16, DoXor, "DoXor"},
+               {17, DoNeg, "DoNeg"},
+               {18, DoNot, "DoNot"},
+               {19, DoShl, "DoShl"},
+               {20, DoShr, "DoShr"},
+               {21, DoSet, "DoSet"},
+               {25, DoCall, "DoCall"},
+               {28, DoRet, "DoRet"},
+               {29, DoExit, "DoExit"},
+               {30, DoPopNull, "DoPopNull"},
+               {31, DoPopNull, "DoPopNull"}};
+  for (const auto& row : table) EXPECT_EQ(VM_HandlerTable[row.handler], row.routine) << row.handler << " " << row.name;
 }
 
 // The data types: suffix, size as a stack item, operand size; codes 8 to 14
