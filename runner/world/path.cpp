@@ -1,6 +1,7 @@
 #include "runner/world/path.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "runner/core/id_pool.h"
@@ -348,7 +349,13 @@ bool Instance_FollowPath(CInstance* instance) {
   const float c = Num_CosF(a), s = Num_SinF(a);
   const float length = path->GetLength();
   const float f = Num_Single(path->GetSpeed(instance->path_position) / (instance->path_scale * 100.0));
-  instance->path_position = Num_Single(instance->path_position + instance->path_speed * f / length);
+  // At scale 0 the factor is infinite (or 0 / 0 where the point speed is 0):
+  // a path speed of 0 or a point speed of 0 then gives no number, which would
+  // leave the position and the instance's x and y undefined for good. Such a
+  // step advances nothing, as it does at any other scale.
+  float advance = instance->path_speed * f / length;
+  if (std::isnan(advance)) advance = 0;
+  instance->path_position = Num_Single(instance->path_position + advance);
 
   bool reachedEnd = false;
   if (instance->path_position >= 1 || instance->path_position <= 0) {

@@ -402,6 +402,46 @@ TEST_F(Frame, CollisionEventsFollowTheOtherObjectsParents) {
   Draw_ClearResourceFacts();
 }
 
+// A collision handler is looked for along this object's chain against the
+// object met, then along the same chain against each of the met object's
+// ancestors in turn: a parent's handler for the object itself wins over the
+// object's own handler for the met object's parent, and a parent's handler
+// for the met object's parent wins over one for its grandparent.
+TEST_F(Frame, CollisionHandlerSearchTriesThisChainAgainstEachAncestorOfTheOther) {
+  constexpr int kSelf = 0, kSelfParent = 1, kOther = 2, kOtherParent = 3, kOtherGrand = 4;
+  Obj(kSelfParent, "self_parent");
+  Obj(kSelf, "self", kSelfParent);
+  Obj(kOtherGrand, "other_grand");
+  Obj(kOtherParent, "other_parent", kOtherGrand);
+  Obj(kOther, "other", kOtherParent);
+  Object_LinkParents();
+  struct Step {
+    int object, subtype;  // the handler added before the search
+    int owner, found;     // the handler found: its object and subtype
+  } steps[] = {
+      {kSelf, kOtherGrand, kSelf, kOtherGrand},
+      {kSelf, kOtherParent, kSelf, kOtherParent},
+      {kSelfParent, kOtherParent, kSelf, kOtherParent},
+      {kSelfParent, kOther, kSelfParent, kOther},
+  };
+  for (const Step& s : steps) {
+    On(s.object, kEventCollision, s.subtype);
+    int owner = -1;
+    EXPECT_EQ(FindEventHandler(kSelf, kEventCollision, kOther, &owner),
+              Object_Find(s.owner)->GetEvent(kEventCollision, s.found))
+        << "after adding " << s.object << " vs " << s.subtype;
+    EXPECT_EQ(owner, s.owner);
+  }
+  // Without its own handler for the parent, self takes its parent's for it
+  // before its own for the grandparent.
+  Object_Find(kSelf)->SetEvent(kEventCollision, kOtherParent, nullptr);
+  Object_Find(kSelfParent)->SetEvent(kEventCollision, kOther, nullptr);
+  int owner = -1;
+  EXPECT_EQ(FindEventHandler(kSelf, kEventCollision, kOther, &owner),
+            Object_Find(kSelfParent)->GetEvent(kEventCollision, kOtherParent));
+  EXPECT_EQ(owner, kSelfParent);
+}
+
 TEST_F(Frame, SolidCollisionsPutBothBackToTheirPreviousPositions) {
   UseBoxSprite();
   Obj(0, "ball", -1, 0, kObjectVisible | kObjectSolid)->spriteIndex = 0;

@@ -265,6 +265,26 @@ TEST_F(PathMotion, StepsAlongThePathAndLeavesNoSpeed) {
   EXPECT_NEAR(inst->direction, 90, 1e-4);
 }
 
+// At scale 0 a step that does not move (path speed 0, or point speed 0 where
+// the instance is) keeps its position, and the instance stays on the path's
+// origin instead of taking undefined coordinates.
+TEST_F(PathMotion, AStillStepAtScaleZeroKeepsThePositionAndTheInstance) {
+  const struct { float pathSpeed, pointSpeed; } cases[] = {{0, 100}, {4, 0}, {0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "path speed " << c.pathSpeed << ", point speed " << c.pointSpeed);
+    Path_Find(0)->ChangePoint(0, 0, 0, c.pointSpeed);
+    Path_Find(0)->ChangePoint(1, 100, 0, c.pointSpeed);
+    inst->SetPosition(30, 40);
+    Instance_StartPath(inst, 0, c.pathSpeed, 0, 0, true, 0);
+    inst->path_position = 0.5f;
+    EXPECT_FALSE(Instance_FollowPath(inst));
+    EXPECT_EQ(inst->path_position, 0.5f);
+    EXPECT_EQ(inst->path_index, 0);
+    EXPECT_EQ(inst->x, 30);
+    EXPECT_EQ(inst->y, 40);
+  }
+}
+
 TEST_F(PathMotion, EndActions) {
   struct Case {
     int32_t action;
