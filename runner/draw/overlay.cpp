@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -332,9 +333,9 @@ int32_t DebugOverlay_DrawText(float fx, float fy, float xs, float ys, uint32_t c
   for (int32_t i = 0; text[i] && i < maxChars; ++i) {
     const int ch = static_cast<unsigned char>(text[i]);
     if (ch == 9) {
-      const int32_t xi = static_cast<int32_t>(x);
-      // NOLINTNEXTLINE(bugprone-integer-division): tab stops are whole 64-pixel columns
-      x = static_cast<float>((xi + 63) / 64 * 64);
+      // The next 64-pixel tab stop at or after the pen, which a scaled glyph
+      // may leave between pixels or left of the origin.
+      x = std::ceil(x / 64.0f) * 64.0f;
       continue;
     }
     if (ch < kDefaultFontFirst || ch > kDefaultFontLast) continue;  // no glyph: nothing drawn, no advance

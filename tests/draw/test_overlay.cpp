@@ -139,6 +139,29 @@ TEST_F(OverlayTest, TextTabsAndWidths) {
   EXPECT_EQ(quads, 4u);  // tabs and spaces draw nothing
 }
 
+// A tab moves the pen to the next multiple of 64 at or after it, wherever
+// the pen is: between pixels after a scaled glyph, or left of the origin.
+TEST_F(OverlayTest, TabStopsAtOrAfterThePen) {
+  const int32_t a = Text_DefaultFontBoxes()[('A' - 32) * 4 + 2];
+  ASSERT_GT(a, 0);
+  const struct {
+    const char* name;
+    float x, xscale;
+    const char* text;
+    int32_t width;
+  } cases[] = {
+      // One scaled "A" leaves the pen at 64.5: the tab goes on to 128.
+      {"between pixels", 0, 64.5f / static_cast<float>(a), "A\t", 128},
+      // From -100 the next stop is -64, 36 pixels on.
+      {"left of the origin", -100, 1, "\tA", 36 + a},
+      {"on a stop", -64, 1, "\tA", a},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DebugOverlay_DrawText(c.x, 0, c.xscale, 1, 0xFFFFFFFFu, c.text, 64), c.width);
+  }
+}
+
 TEST_F(OverlayTest, TapsOpenTheMenuAndToggles) {
   // Corners clockwise from the top left, then the centre twice.
   const int32_t open[][2] = {{10, 10}, {630, 10}, {630, 470}, {10, 470}, {10, 10}, {320, 240}, {320, 240}};
