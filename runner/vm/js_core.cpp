@@ -363,14 +363,56 @@ bool Get(VXObjectBase* o, const char* name, RValue* out, VXObjectBase* receiver)
   return true;
 }
 
+namespace {
+
+// Whether an array, arguments or string object answers for the name itself
+// (its "length", its indices, its text positions), and then in *held whether
+// it holds it. An array holds the indices below its length and a string
+// object the positions before its end: reading one past them gives undefined,
+// but taken as held, every index would be.
+bool AnswersForName(VXObjectBase* o, const char* name, bool* held) {
+  const bool array = IsArray(o);
+  if (array || std::strcmp(ClassOf(o), "Arguments") == 0) {
+    uint32_t index;
+    if (array && std::strcmp(name, "length") == 0) {
+      *held = true;
+      return true;
+    }
+    if (!ParseIndexName(name, &index)) return false;
+    *held = ArrayElement(o, index) != nullptr;
+    return *held || array;
+  }
+  if (!IsStringObject(o)) return false;
+  const RValue* text = OwnProperty(o, "[[PrimitiveValue]]");
+  size_t position = 0;
+  if (!text) return false;
+  if (std::strcmp(name, "length") == 0) {
+    *held = true;
+    return true;
+  }
+  if (!TextPosition(name, &position)) return false;
+  *held = position < ToUtf16(RValue_GetText(text)).size() || OwnProperty(o, name) != nullptr;
+  return true;
+}
+
+}  // namespace
+
+// What a read finds along the prototype chain, as Get walks it: the indexed
+// names of arrays, arguments and string objects on the chain, the own
+// properties, and on "kw" the runner's names before any read has held them.
 bool HasProperty(VXObjectBase* o, const char* name) {
+  if (!o || !name) return false;
   if (InstanceBuiltin(o, name)) return true;
-  uint32_t index;
-  if (IsArray(o) && ParseIndexName(name, &index)) return ArrayElement(o, index) != nullptr;
+  VXObjectBase* p = o;
+  for (int depth = 0; p && depth < kMaxChain; ++depth, p = PrototypeOf(p)) {
+    if (bool held = false; AnswersForName(p, name, &held)) return held;
+    if (OwnProperty(p, name)) return true;
+  }
+  if (o != R().runnerGlobals) return false;
   RValue scratch = MakeUndefined();
-  const bool indexed = IndexedProperty(o, name, &scratch);
+  const bool runnerName = RunnerGlobal(name, &scratch);
   RValue_Free(&scratch);
-  return indexed || FindProperty(o, name, nullptr) != nullptr;
+  return runnerName;
 }
 
 void Put(VXObjectBase* o, const char* name, const RValue* value) {

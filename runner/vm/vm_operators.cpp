@@ -1029,9 +1029,10 @@ uint8_t* ScriptCompare(uint32_t kind, uint32_t word, uint8_t* sp, VMContext* ctx
       RValue key = MakeUndefined();
       status = OM_ToString(ctx, &key, &left);
       if (status == kJSFailed) OM_ThrowTypeError(ctx, "could not convert left-hand side of in operator to a string");
-      // Present is what the object or its chain holds. A read of an array
-      // index at or past the length also gives undefined, but such an index
-      // is not in the array: taken as present, every index would be.
+      // Present is what a read along the chain finds. A read of an array
+      // index at or past the length (or of a string object's position at or
+      // past its end) also gives undefined, but such an index is not in the
+      // object: taken as present, every index would be.
       if (status == kJSDone) status = OM_HasProperty(ctx, &truth, right.obj, RValue_GetText(&key));
       RValue_Free(&key);
     }

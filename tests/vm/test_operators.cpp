@@ -840,6 +840,42 @@ TEST_F(ScriptComparisons, KindsSevenToFifteen) {
         Error(Unhandled("TypeError: could not convert left-hand side of in operator to a string").c_str()));
 }
 
+
+// in holds what a read along the prototype chain finds: the elements of an
+// array, arguments or string object that stands as a prototype, and the
+// runner's names on "kw" before any read has held them. A string object
+// answers for its positions itself, as an array does for its indices: a
+// position at or past the end is not in it.
+TEST_F(ScriptComparisons, InHoldsWhatAReadAlongTheChainFinds) {
+  VXObjectBase* pair = js::NewArray(0);
+  for (const RValue& v : {MakeReal(1), MakeReal(2)}) js::ArraySet(pair, js::ArrayLength(pair), &v);
+  VXObjectBase* overPair = js::NewObject(pair, "Object");
+  const RValue ab = Str("ab");
+  VXObjectBase* text = js::ToObject(&ab);
+  VXObjectBase* overText = js::NewObject(text, "Object");
+  struct Case {
+    const char* what;
+    const char* key;
+    VXObjectBase* object;
+    int truth;
+  } cases[] = {
+      {"index of a prototype array", "1", overPair, 1},
+      {"index past a prototype array", "2", overPair, 0},
+      {"length of a prototype array", "length", overPair, 1},
+      {"position of a string object", "1", text, 1},
+      {"position past a string object", "2", text, 0},
+      {"length of a string object", "length", text, 1},
+      {"position of a prototype string object", "0", overText, 1},
+      {"position past a prototype string object", "5", overText, 0},
+      {"a built-in routine on kw", "t_sum", js::R().runnerGlobals, 1},
+      {"no name on kw", "t_no_such_name", js::R().runnerGlobals, 0},
+  };
+  for (const Case& c : cases) {
+    Check(c.what, Set(11, V, V), Vv(Str(c.key)), Vv(js::ObjectValue(c.object)), B, BoolKind(c.truth));
+  }
+  RValue held = ab;
+  RValue_Free(&held);
+}
 // The bitwise, shift and unary script-object forms raise each handler's own
 // TypeError when an operand has no number (an object whose valueOf and
 // toString are no functions). The left operand is converted first, so with
