@@ -101,6 +101,7 @@ bool PackageLoader_Load(const std::string& gamePath) {
     g_AppGame.packagePath = GetExePath();
     g_Options.gamePath = g_AppGame.packagePath;
     g_Options.hasGamePath = true;
+    Variable_BuiltIn_InitWorkingDirectory(g_AppGame.packagePath.c_str());
     g_Console.debug->Output("Running the package carried by %s\n", g_AppGame.packagePath.c_str());
     return true;
   }

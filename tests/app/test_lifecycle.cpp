@@ -442,6 +442,25 @@ TEST_F(Lifecycle, WithoutAGameFileThePlayerIsAskedForOne) {
   g_Options = RunnerOptions{};
 }
 
+// With no game file named and none beside the program, the program runs the
+// package it carries: the program is the game file, and working_directory is
+// the program's folder, as it is a named file's folder.
+TEST_F(Lifecycle, TheCarriedPackageRunsWithTheProgramsFolderAsWorkingDirectory) {
+  ASSERT_FALSE(GetExePath().empty());
+  const std::string exeFolder = fs::path(GetExePath()).parent_path().string() + "/";
+  ASSERT_FALSE(fs::exists(exeFolder + "data.win")) << "a data.win beside the test would be run instead";
+  const std::string bytes = ReadFile(first);
+  BuiltinVar_Reset();  // a test that only loaded a package left its folder set
+  Runner_SetEmbeddedPackage({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+  const int code = Run({});
+  Runner_SetEmbeddedPackage({});
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_EQ(g_seen[0].game, "LifeFirst");
+  EXPECT_EQ(g_seen[0].workingDirectory, exeFolder);
+  EXPECT_NE(ReadFile(DebugLog()).find("####!!!!$$$$$$ pwd - " + exeFolder + "\n"), std::string::npos);
+}
+
 TEST_F(Lifecycle, MissingOrMalformedPackageFails) {
   EXPECT_EQ(Run({"-game", (folder.root / "none.win").string()}), 1);
   std::ofstream(folder.root / "bad.win") << "FORM not really";
