@@ -328,6 +328,7 @@ bool PackageLoader_ReadHeader(GameHeaderInfo* header) {
   header->windowHeight = static_cast<int>(h.windowHeight);
   header->infoFlags = h.infoFlags;
   header->displayName = h.displayName;
+  header->hasDisplayName = h.format >= 10;
   header->gameName = h.gameName;
   header->roamingSaveArea = (h.infoFlags & package::kInfoSaveInAppData) != 0;
   Gamepad_SetFeatureEnabled((h.functionClassMask & kFeatureGamepads) != 0);

@@ -16,6 +16,7 @@ struct GameHeaderInfo {
   int windowHeight = 480;
   uint32_t infoFlags = 2;
   std::string displayName;       // window caption
+  bool hasDisplayName = false;   // headers before format 10 carry none
   std::string gameName;          // save-folder name
   bool roamingSaveArea = false;  // header flag 0x2000
 };

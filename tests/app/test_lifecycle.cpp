@@ -34,6 +34,7 @@
 #include "runner/shell/error_report.h"
 #include "runner/shell/shell_lifetime.h"
 #include "runner/shell/timing.h"
+#include "runner/shell/window.h"
 #include "tests/support/program_run.h"
 #include "tests/vm/chunk_body.h"
 
@@ -73,6 +74,7 @@ struct Seen {
   std::string workingDirectory;  // what working_directory reads
   std::string displayName;       // what game_display_name reads
   uint32_t touchFlags = 0;       // the live table's first touch point
+  std::string caption;           // the window caption
 };
 std::vector<Seen> g_seen;
 int g_steps = 0;
@@ -100,7 +102,7 @@ void CreateEvent(CInstance*, CInstance*) {
   g_seen.push_back({pkg ? pkg->game().header.gameName : "", CRand_Next(), Function_Count(), TempDirectory_Get(),
                     Code_Constant_Find("speed") != nullptr, Function_Find("external_define", &id),
                     g_GfxGame.alternateSync, g_GfxProcess.present.backBufferCount, BuiltinVar_WorkingDirectory(),
-                    BuiltinText("game_display_name"), IO_LiveTouchTable()[0].flags});
+                    BuiltinText("game_display_name"), IO_LiveTouchTable()[0].flags, Window_GetCaption()});
 }
 // Microseconds of work each step does (0: none).
 int64_t g_stepWorkUs = 0;
@@ -330,12 +332,14 @@ TEST_F(Lifecycle, ATouchHeldWhenTheGameChangesDoesNotReachTheNextGame) {
   EXPECT_EQ(g_seen[2].touchFlags, 0u) << "the first game again";
 }
 
-// A header of format 9 has no display name: game_display_name keeps the
-// default caption text, where format 10 and later name the game.
+// A header of format 9 has no display name: game_display_name and the window
+// caption keep the default caption text, where format 10 and later name the
+// game.
 TEST_F(Lifecycle, AHeaderWithoutADisplayNameKeepsTheDefaultOne) {
   EXPECT_EQ(Run({"-game", first}), 0);
   ASSERT_EQ(g_seen.size(), 1u);
   EXPECT_EQ(g_seen[0].displayName, "LifeFirst");
+  EXPECT_EQ(g_seen[0].caption, "LifeFirst");
 
   // The same package with a format 9 header: the room order moves to byte
   // 100, where format 10 keeps the display name; the chunk keeps its size.
@@ -352,6 +356,7 @@ TEST_F(Lifecycle, AHeaderWithoutADisplayNameKeepsTheDefaultOne) {
   ASSERT_EQ(g_seen.size(), 1u);
   EXPECT_EQ(g_seen[0].game, "LifeFirst");
   EXPECT_EQ(g_seen[0].displayName, "Made with Kilnworks: Atelor");
+  EXPECT_EQ(g_seen[0].caption, "Made with Kilnworks: Atelor");
 }
 
 // The header's Steam flag (0x1000) puts the run in Steam mode, as -steam
