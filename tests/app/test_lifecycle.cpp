@@ -466,6 +466,21 @@ TEST_F(Lifecycle, TheCarriedPackageRunsWithTheProgramsFolderAsWorkingDirectory) 
   EXPECT_NE(ReadFile(DebugLog()).find("####!!!!$$$$$$ pwd - " + exeFolder + "\n"), std::string::npos);
 }
 
+// A game file that is not there is looked for as any other: its options.ini
+// is checked, its read is tried and logged as failed, and only then is the
+// game said to be missing.
+TEST_F(Lifecycle, AMissingGameFileIsReadAndFailsBeforeItIsReported) {
+  const std::string missing = (folder.root / "none.win").string();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run({"-game", missing}), 1);
+  const std::string shown = testing::internal::GetCapturedStderr();
+  ExpectInOrder(ReadFile(DebugLog()), {"RunnerLoadGame: " + missing + "\n", "RunnerLoadGame() - " + missing + "\n",
+                                       "Checking if INIFile " + OptionsIni() + " Exists\n",
+                                       "Reading File " + missing + "\n", "FAILED to load File " + missing + "\n"});
+  EXPECT_NE(shown.find("Unable to find game!!: " + missing), std::string::npos) << shown;
+  EXPECT_EQ(ReadFile(DebugLog()).find("Get Resolution"), std::string::npos);
+}
+
 TEST_F(Lifecycle, MissingOrMalformedPackageFails) {
   EXPECT_EQ(Run({"-game", (folder.root / "none.win").string()}), 1);
   std::ofstream(folder.root / "bad.win") << "FORM not really";
