@@ -346,7 +346,9 @@ bool Runner_Startup() {
   AchievementCache_Load();
 
   g_Console.debug->Output("Create Window\n");
-  Window_SetCaption(g_AppProcess.header.displayName);
+  // A header without a display name leaves the caption the built-in
+  // registration gave the window: the runner's default one.
+  if (g_AppProcess.header.hasDisplayName) Window_SetCaption(g_AppProcess.header.displayName);
   std::string error;
   bool created;
   {

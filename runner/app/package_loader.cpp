@@ -101,6 +101,7 @@ bool PackageLoader_Load(const std::string& gamePath) {
     g_AppGame.packagePath = GetExePath();
     g_Options.gamePath = g_AppGame.packagePath;
     g_Options.hasGamePath = true;
+    Variable_BuiltIn_InitWorkingDirectory(g_AppGame.packagePath.c_str());
     g_Console.debug->Output("Running the package carried by %s\n", g_AppGame.packagePath.c_str());
     return true;
   }
@@ -132,10 +133,8 @@ bool PackageLoader_Load(const std::string& gamePath) {
     const std::string saved = LoadSave_SavePath(gamePath);
     if (!saved.empty() && IsReadableFile(saved)) path = saved;
   }
-  if (!IsReadableFile(path)) {
-    ShowMessage(("Unable to find game!!: " + gamePath).substr(0, 1023).c_str());
-    return false;
-  }
+  // A file found nowhere is still the game path: its options.ini is checked
+  // and its read tried, and the failed read says the game is missing.
   g_Console.debug->Output("RunnerLoadGame() - %s\n", path.c_str());
   g_AppGame.packagePath = path;
   if (path != gamePath) {
@@ -295,7 +294,7 @@ bool PackageLoader_ReadHeader(GameHeaderInfo* header) {
   if (!g_AppGame.runsEmbedded) {
     if (!LoadSave_ReadNamedFile(g_AppGame.packagePath, bytes)) {
       g_Console.debug->Output("FAILED to load File %s\n", g_AppGame.packagePath.c_str());
-      ShowLoadFailure("FORM", "the file cannot be read");
+      ShowMessage(("Unable to find game!!: " + g_AppGame.packagePath).substr(0, 1023).c_str());
       return false;
     }
     g_Console.debug->Output("Loaded File %s(%d)\n", g_AppGame.packagePath.c_str(), static_cast<int>(bytes.size()));
@@ -327,6 +326,7 @@ bool PackageLoader_ReadHeader(GameHeaderInfo* header) {
   header->windowHeight = static_cast<int>(h.windowHeight);
   header->infoFlags = h.infoFlags;
   header->displayName = h.displayName;
+  header->hasDisplayName = h.format >= 10;
   header->gameName = h.gameName;
   header->roamingSaveArea = (h.infoFlags & package::kInfoSaveInAppData) != 0;
   Gamepad_SetFeatureEnabled((h.functionClassMask & kFeatureGamepads) != 0);

@@ -16,6 +16,7 @@ struct GameHeaderInfo {
   int windowHeight = 480;
   uint32_t infoFlags = 2;
   std::string displayName;       // window caption
+  bool hasDisplayName = false;   // headers before format 10 carry none
   std::string gameName;          // save-folder name
   bool roamingSaveArea = false;  // header flag 0x2000
 };
@@ -25,8 +26,9 @@ struct GameHeaderInfo {
 // display, the text goes to the output console and standard error.
 void Runner_ShowMessage(const char* text);
 
-// Finds the package named by the game path; false when there is none (it has
-// reported why).
+// Finds the package named by the game path; false when none is named and the
+// player picks none (it has reported why). A named file that is not there
+// fails its read in PackageLoader_ReadHeader.
 bool PackageLoader_Load(const std::string& gamePath);
 // The header pass; it registers the built-in groups (InitKSCFunctions).
 bool PackageLoader_ReadHeader(GameHeaderInfo* header);

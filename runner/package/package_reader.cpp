@@ -770,7 +770,10 @@ bool IsHeaderTag(uint32_t tag) { return tag == MakeTag("GEN8") || tag == MakeTag
 // Checks the container and lists its chunks (the header pass's walk).
 std::vector<ChunkRef> WalkContainer(Reader& r) {
   if (r.Size() < 8) r.Fail("the package is " + std::to_string(r.Size()) + " bytes, too short for a FORM header");
-  if (r.U32(0) != MakeTag("FORM")) r.Fail("the package does not begin with \"FORM\"");
+  // The magic may be written in either byte order. A file that begins with
+  // anything else, or whose length word disagrees with its size, is refused
+  // with its fault rather than run as a game without resources.
+  if (r.U32(0) != MakeTag("FORM") && r.U32(0) != MakeTag("MROF")) r.Fail("the package does not begin with \"FORM\"");
   uint32_t declared = r.U32(4);
   if (uint64_t(declared) + 8 != r.Size())
     r.Fail("length " + std::to_string(declared) + " does not match the package size " + std::to_string(r.Size()) +

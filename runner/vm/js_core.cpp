@@ -244,6 +244,44 @@ bool IndexedProperty(VXObjectBase* o, const char* name, RValue* out) {
   return false;
 }
 
+// A function that only holds a built-in variable's routine: an instance's
+// getter or setter taken from its descriptor and put on another object.
+bool CallsBuiltinVariable(VXObjectBase* f) {
+  const RValue* script = OwnProperty(f, "[[Call_Script]]");
+  const RValue* native = OwnProperty(f, "[[Call_Cpp]]");
+  const RValue* variable = OwnProperty(f, "[[Call_Cpp_Builtin]]");
+  return !(script && script->Kind() == KIND_PTR) && !(native && native->Kind() == KIND_PTR) && variable &&
+         variable->Kind() == KIND_PTR && variable->ptr;
+}
+
+// Runs the getter (slot 0) or setter (slot 1) routine of a built-in variable
+// on the receiver, with array index 0. The routine is run only when it is one
+// of the variable table's own, and a variable of an instance only on an
+// instance: its routine reads the instance's record, which another object
+// does not have. Otherwise nothing is called (a getter's result stays
+// undefined).
+void CallBuiltinVariable(VXObjectBase* f, int slot, VXObjectBase* receiver, RValue* result, RValue* arg) {
+  void* routine = OwnProperty(f, "[[Call_Cpp_Builtin]]")->ptr;
+  for (int32_t i = 0; i < Variable_BuiltIn_Count(); ++i) {
+    const RBuiltinVar* v = Variable_BuiltIn_Entry(i);
+    const bool getter = slot == 0 && v->get && reinterpret_cast<void*>(v->get) == routine;
+    const bool setter = slot == 1 && v->set && reinterpret_cast<void*>(v->set) == routine;
+    if (!getter && !setter) continue;
+    if (v->perInstance && (!receiver || receiver->kind != kObjectKindInstance)) return;
+    if (getter) {
+      RValue_Free(result);
+      *result = MakeUndefined();
+      v->get(AsSelf(receiver), 0, result);
+    } else {
+      RValue value = MakeUndefined();
+      if (arg) RValue_Copy(&value, arg);
+      v->set(AsSelf(receiver), 0, &value);
+      RValue_Free(&value);
+    }
+    return;
+  }
+}
+
 void CallAccessor(VXObjectBase* accessor, int slot, VXObjectBase* receiver, RValue* result, RValue* arg) {
   RValue* fn = slot < accessor->slotCount ? &accessor->slots[slot] : nullptr;
   if (!fn || (fn->Kind() != KIND_JSOBJECT && fn->Kind() != KIND_OBJECT) || !fn->obj) {
@@ -251,6 +289,10 @@ void CallAccessor(VXObjectBase* accessor, int slot, VXObjectBase* receiver, RVal
       RValue_Free(result);
       *result = MakeUndefined();
     }
+    return;
+  }
+  if (CallsBuiltinVariable(fn->obj)) {
+    CallBuiltinVariable(fn->obj, slot, receiver, result, arg);
     return;
   }
   const RValue thisValue = ObjectValue(receiver);
@@ -611,7 +653,8 @@ constexpr int kMaxNativeCallDepth = 200;
 
 }  // namespace
 
-VXObjectBase* NewArgumentsObject(VXObjectBase* callee, int32_t argc, const RValue* args) {
+// Strict code's arguments object has no "callee".
+VXObjectBase* NewArgumentsObject(VXObjectBase* callee, int32_t argc, const RValue* args, bool strict) {
   VXObjectBase* a = NewObject(R().objectProto, "Arguments");
   // An element for each argument given and each the callee declares: a
   // parameter not passed is an undefined element the function may set. A
@@ -628,7 +671,7 @@ VXObjectBase* NewArgumentsObject(VXObjectBase* callee, int32_t argc, const RValu
   }
   Define(a, "[[Elements]]", ObjectValue(store), 0);
   Define(a, "length", MakeReal(argc), kMethodAttributes);
-  if (callee) Define(a, "callee", ObjectValue(callee), kMethodAttributes);
+  if (callee && !strict) Define(a, "callee", ObjectValue(callee), kMethodAttributes);
   return a;
 }
 
@@ -659,7 +702,7 @@ int CallOrRefuse(const RValue* thisValue, RValue* result, VXObjectBase* function
       VXObjectBase* locals = VM_NewObject(VM_DefaultLocalsCount() > 0 ? VM_DefaultLocalsCount() : code->localsCount);
       const RValue* scope = OwnProperty(function, "[[Scope]]");
       locals->objectModelWord = scope && IsObject(scope) ? static_cast<uint32_t>(scope->obj->tableIndex + 1) : 0;
-      VXObjectBase* arguments = NewArgumentsObject(function, argc, args);
+      VXObjectBase* arguments = NewArgumentsObject(function, argc, args, false);
       // The body is profiled as the code it runs, as a call from bytecode is.
       const VMServices& services = VM_Services();
       if (services.profilerPush) services.profilerPush(1, code->index);

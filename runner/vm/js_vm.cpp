@@ -28,7 +28,7 @@
 #include "runner/world/script_list.h"
 
 namespace js {
-VXObjectBase* NewArgumentsObject(VXObjectBase* callee, int32_t argc, const RValue* args);
+VXObjectBase* NewArgumentsObject(VXObjectBase* callee, int32_t argc, const RValue* args, bool strict);
 }  // namespace js
 
 using namespace js;
@@ -781,7 +781,7 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMContext* ctx) {
     locals->objectModelWord = scope && IsObject(scope) ? static_cast<uint32_t>(scope->obj->tableIndex + 1) : 0;
     std::vector<RValue> copy(static_cast<size_t>(argc));
     if (argc > 0) std::memcpy(copy.data(), args, 16 * static_cast<size_t>(argc));
-    VXObjectBase* arguments = NewArgumentsObject(f, argc, copy.data());
+    VXObjectBase* arguments = NewArgumentsObject(f, argc, copy.data(), false);
     RValue_Free(&thisValue);
     Store(sp, MakeUndefined());
     Store(sp + 16, MakeUndefined());

@@ -34,6 +34,7 @@
 #include "runner/shell/error_report.h"
 #include "runner/shell/shell_lifetime.h"
 #include "runner/shell/timing.h"
+#include "runner/shell/window.h"
 #include "tests/support/program_run.h"
 #include "tests/vm/chunk_body.h"
 
@@ -73,6 +74,7 @@ struct Seen {
   std::string workingDirectory;  // what working_directory reads
   std::string displayName;       // what game_display_name reads
   uint32_t touchFlags = 0;       // the live table's first touch point
+  std::string caption;           // the window caption
 };
 std::vector<Seen> g_seen;
 int g_steps = 0;
@@ -100,7 +102,7 @@ void CreateEvent(CInstance*, CInstance*) {
   g_seen.push_back({pkg ? pkg->game().header.gameName : "", CRand_Next(), Function_Count(), TempDirectory_Get(),
                     Code_Constant_Find("speed") != nullptr, Function_Find("external_define", &id),
                     g_GfxGame.alternateSync, g_GfxProcess.present.backBufferCount, BuiltinVar_WorkingDirectory(),
-                    BuiltinText("game_display_name"), IO_LiveTouchTable()[0].flags});
+                    BuiltinText("game_display_name"), IO_LiveTouchTable()[0].flags, Window_GetCaption()});
 }
 // Microseconds of work each step does (0: none).
 int64_t g_stepWorkUs = 0;
@@ -330,12 +332,14 @@ TEST_F(Lifecycle, ATouchHeldWhenTheGameChangesDoesNotReachTheNextGame) {
   EXPECT_EQ(g_seen[2].touchFlags, 0u) << "the first game again";
 }
 
-// A header of format 9 has no display name: game_display_name keeps the
-// default caption text, where format 10 and later name the game.
+// A header of format 9 has no display name: game_display_name and the window
+// caption keep the default caption text, where format 10 and later name the
+// game.
 TEST_F(Lifecycle, AHeaderWithoutADisplayNameKeepsTheDefaultOne) {
   EXPECT_EQ(Run({"-game", first}), 0);
   ASSERT_EQ(g_seen.size(), 1u);
   EXPECT_EQ(g_seen[0].displayName, "LifeFirst");
+  EXPECT_EQ(g_seen[0].caption, "LifeFirst");
 
   // The same package with a format 9 header: the room order moves to byte
   // 100, where format 10 keeps the display name; the chunk keeps its size.
@@ -352,6 +356,7 @@ TEST_F(Lifecycle, AHeaderWithoutADisplayNameKeepsTheDefaultOne) {
   ASSERT_EQ(g_seen.size(), 1u);
   EXPECT_EQ(g_seen[0].game, "LifeFirst");
   EXPECT_EQ(g_seen[0].displayName, "Made with Kilnworks: Atelor");
+  EXPECT_EQ(g_seen[0].caption, "Made with Kilnworks: Atelor");
 }
 
 // The header's Steam flag (0x1000) puts the run in Steam mode, as -steam
@@ -440,6 +445,40 @@ TEST_F(Lifecycle, WithoutAGameFileThePlayerIsAskedForOne) {
   platform::SetDialogs(nullptr);
   PackageLoader_FreeGameState();
   g_Options = RunnerOptions{};
+}
+
+// With no game file named and none beside the program, the program runs the
+// package it carries: the program is the game file, and working_directory is
+// the program's folder, as it is a named file's folder.
+TEST_F(Lifecycle, TheCarriedPackageRunsWithTheProgramsFolderAsWorkingDirectory) {
+  ASSERT_FALSE(GetExePath().empty());
+  const std::string exeFolder = fs::path(GetExePath()).parent_path().string() + "/";
+  ASSERT_FALSE(fs::exists(exeFolder + "data.win")) << "a data.win beside the test would be run instead";
+  const std::string bytes = ReadFile(first);
+  BuiltinVar_Reset();  // a test that only loaded a package left its folder set
+  Runner_SetEmbeddedPackage({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+  const int code = Run({});
+  Runner_SetEmbeddedPackage({});
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_EQ(g_seen[0].game, "LifeFirst");
+  EXPECT_EQ(g_seen[0].workingDirectory, exeFolder);
+  EXPECT_NE(ReadFile(DebugLog()).find("####!!!!$$$$$$ pwd - " + exeFolder + "\n"), std::string::npos);
+}
+
+// A game file that is not there is looked for as any other: its options.ini
+// is checked, its read is tried and logged as failed, and only then is the
+// game said to be missing.
+TEST_F(Lifecycle, AMissingGameFileIsReadAndFailsBeforeItIsReported) {
+  const std::string missing = (folder.root / "none.win").string();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run({"-game", missing}), 1);
+  const std::string shown = testing::internal::GetCapturedStderr();
+  ExpectInOrder(ReadFile(DebugLog()), {"RunnerLoadGame: " + missing + "\n", "RunnerLoadGame() - " + missing + "\n",
+                                       "Checking if INIFile " + OptionsIni() + " Exists\n",
+                                       "Reading File " + missing + "\n", "FAILED to load File " + missing + "\n"});
+  EXPECT_NE(shown.find("Unable to find game!!: " + missing), std::string::npos) << shown;
+  EXPECT_EQ(ReadFile(DebugLog()).find("Get Resolution"), std::string::npos);
 }
 
 TEST_F(Lifecycle, MissingOrMalformedPackageFails) {

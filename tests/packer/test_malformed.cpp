@@ -197,6 +197,20 @@ TEST(MalformedPackage, RepeatedChunksAreRefused) {
   }
 }
 
+// The container's magic may be written in either byte order; any other
+// first four bytes are not a game package.
+TEST(MalformedPackage, TheMagicReadBackwardsIsStillAPackage) {
+  std::vector<uint8_t> bytes = Demo();
+  std::memcpy(bytes.data(), "MROF", 4);
+  ScopedCapture capture;
+  LoadResult r = LoadPackage(bytes);
+  ASSERT_TRUE(r.ok()) << r.error.chunk << ": " << r.error.fault;
+  LoadResult plain = LoadPackage(Demo());
+  ASSERT_TRUE(plain.ok());
+  EXPECT_EQ(r.package->game().header, plain.package->game().header);
+  EXPECT_EQ(r.package->game().sprites.size(), plain.package->game().sprites.size());
+}
+
 TEST(MalformedPackage, EmptyChunksAreSkippedAndAMinimalPackageLoads) {
   FormBuilder f;
   for (const char* tag : {"DAFL", "CODE", "VARI", "FUNC", "STAT", "HELP"}) f.Chunk(tag, {});

@@ -36,7 +36,7 @@
 #include "tests/support/capture_console.h"
 
 namespace js {
-VXObjectBase* NewArgumentsObject(VXObjectBase* callee, int32_t argc, const RValue* args);
+VXObjectBase* NewArgumentsObject(VXObjectBase* callee, int32_t argc, const RValue* args, bool strict);
 }  // namespace js
 
 namespace {
@@ -351,6 +351,25 @@ TEST_F(ObjectModel, JoiningArraysEndsOnCyclesAndAtTheTextLimit) {
   ASSERT_EQ(Errors().size(), 1u);
   EXPECT_EQ(Errors()[0], "Unable to find a handler for exception ");
   RValue_Free(&deep);
+}
+
+// A throw no handler takes is reported with the thrown value's text as its
+// conversion to a string gives it.
+TEST_F(ObjectModel, AnUnhandledThrowOfAPrimitiveNamesItsText) {
+  using namespace js;
+  RValue text = TextValue("oops");
+  const std::pair<RValue, const char*> cases[] = {
+      {MakeReal(42), "42"},     {MakeReal(-0.5), "-0.5"}, {MakeReal(1e21), "1e+21"},
+      {MakeBool(true), "true"}, {text, "oops"},           {MakeUndefined(), "undefined"}};
+  for (const auto& [value, expected] : cases) {
+    SCOPED_TRACE(expected);
+    Errors().clear();
+    Throw(&value);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Errors()[0], std::string("Unable to find a handler for exception ") + expected);
+    EXPECT_FALSE(Pending());
+  }
+  RValue_Free(&text);
 }
 
 // A thrown object whose toString throws it again: every report of it would
@@ -2335,7 +2354,7 @@ TEST_F(ObjectModel, ArgumentsElementsAreNamedByRunsOfDigits) {
   using namespace js;
   VXObjectBase* callee = NewNativeFunction([](RValue*, CInstance*, CInstance*, int, RValue*) {}, 3);
   RValue passed[2] = {MakeReal(10), MakeReal(11)};
-  VXObjectBase* arguments = NewArgumentsObject(callee, 2, passed);
+  VXObjectBase* arguments = NewArgumentsObject(callee, 2, passed, false);
   const RValue seven = MakeReal(7), eight = MakeReal(8);
   Put(arguments, "002", &seven);
   Put(arguments, "", &eight);
@@ -4264,6 +4283,77 @@ TEST_F(ObjectModel, AnInstancesBuiltInVariableHasAnAccessorDescriptor) {
   Function_Free();
 }
 
+// A built-in variable's getter and setter taken from an instance's
+// descriptor and made another object's accessor run the variable's routines
+// on the object reading or writing it, with array index 0; on an object that
+// is no instance they are not run and the read gives undefined.
+TEST_F(ObjectModel, ABuiltInVariablesAccessorRunsItsRoutinesOnTheReceiver) {
+  using namespace js;
+  static CInstance* seen = nullptr;
+  static int32_t seenIndex = -1, reads = 0;
+  static double written = 0;
+  seen = nullptr;
+  seenIndex = -1;
+  reads = 0;
+  written = 0;
+  Variable_BuiltIn_Free();
+  Variable_BuiltIn_Add(
+      "x",
+      [](CInstance* s, int32_t i, RValue* out) { return seen = s, seenIndex = i, ++reads, *out = MakeReal(7), true; },
+      [](CInstance* s, int32_t i, RValue* v) { return seen = s, seenIndex = i, written = v->real, true; }, true);
+  VXObjectBase* first = VXObjectBase::Allocate(0);
+  VXObjectBase* second = VXObjectBase::Allocate(0);
+  first->kind = second->kind = kObjectKindInstance;
+  RValue key = TextValue("x");
+  RValue d = CallReturning(GlobalMethod(global, "Object", "getOwnPropertyDescriptor"), MakeUndefined(),
+                           {ObjectValue(first), key});
+  ASSERT_TRUE(IsObject(&d));
+  VXObjectBase* accessor = VXObjectBase::Allocate(2, KIND_UNSET);
+  accessor->kind = kObjectKindAccessor;
+  for (int slot = 0; slot < 2; ++slot) {
+    RValue half = MakeUndefined();
+    ASSERT_TRUE(Get(d.obj, slot == 0 ? "get" : "set", &half));
+    ASSERT_TRUE(IsObject(&half));
+    accessor->slots[slot] = ObjectValue(half.obj);
+    accessor->slots[slot].kind = KIND_JSOBJECT;
+    RValue_Free(&half);
+  }
+  VXObjectBase* plain = NewObject(R().objectProto, "Object");
+  Define(second, "p", ObjectValue(accessor), kMethodAttributes);
+  Define(plain, "p", ObjectValue(accessor), kMethodAttributes);
+
+  RValue out = MakeUndefined();
+  ASSERT_TRUE(Get(second, "p", &out));
+  ASSERT_EQ(out.Kind(), KIND_REAL);
+  EXPECT_EQ(out.real, 7);
+  EXPECT_EQ(seen, AsSelf(second));
+  EXPECT_EQ(seenIndex, 0);
+  seen = nullptr;
+  seenIndex = -1;
+  const RValue nine = MakeReal(9);
+  Put(second, "p", &nine);
+  EXPECT_EQ(written, 9);
+  EXPECT_EQ(seen, AsSelf(second));
+  EXPECT_EQ(seenIndex, 0);
+
+  reads = 0;
+  written = 0;
+  out = MakeReal(1);
+  ASSERT_TRUE(Get(plain, "p", &out));
+  EXPECT_EQ(out.Kind(), KIND_UNDEFINED);
+  Put(plain, "p", &nine);
+  EXPECT_EQ(reads, 0) << "an instance variable's routine is not run on another object";
+  EXPECT_EQ(written, 0);
+
+  RValue_Free(&d);
+  RValue_Free(&key);
+  first->ReleaseSlots();
+  second->ReleaseSlots();
+  VXObjectBase::Free(first);
+  VXObjectBase::Free(second);
+  Variable_BuiltIn_Free();
+}
+
 // A String method whose receiver, or whose text argument, has no text (an
 // object with no toString or valueOf) raises TypeError "NoMessage" rather
 // than working on an empty text.
@@ -4596,6 +4686,31 @@ TEST_F(ObjectModel, AStringObjectsCharactersAndLengthAreReadOnly) {
   for (RValue* v : {&text, &x, &b, &define}) RValue_Free(v);
 }
 
+// Outside strict code an arguments object names its callee; in strict code
+// it has no "callee" at all, its elements and "length" being the same.
+TEST_F(ObjectModel, AStrictArgumentsObjectHasNoCallee) {
+  using namespace js;
+  VXObjectBase* callee = NewNativeFunction([](RValue*, CInstance*, CInstance*, int, RValue*) {}, 3);
+  const RValue passed[1] = {MakeReal(10)};
+  for (const bool strict : {false, true}) {
+    SCOPED_TRACE(strict ? "strict" : "not strict");
+    VXObjectBase* arguments = NewArgumentsObject(callee, 1, passed, strict);
+    const RValue* named = OwnProperty(arguments, "callee");
+    if (strict) {
+      EXPECT_EQ(named, nullptr);
+    } else {
+      ASSERT_NE(named, nullptr);
+      ASSERT_TRUE(IsObject(named));
+      EXPECT_EQ(named->obj, callee);
+      EXPECT_EQ(named->flags, kMethodAttributes);
+    }
+    RValue v = MakeUndefined();
+    ASSERT_TRUE(Get(arguments, "length", &v));
+    EXPECT_EQ(v.real, 1);
+    EXPECT_EQ(ArrayLength(arguments), 3u);
+  }
+}
+
 // An arguments object's elements are its own properties as its "length" and
 // "callee" are: each argument passed is enumerable, writable and
 // configurable; "length" and "callee" are writable and configurable but
@@ -4604,7 +4719,7 @@ TEST_F(ObjectModel, ArgumentsElementsAreOwnEnumerableProperties) {
   using namespace js;
   VXObjectBase* callee = NewNativeFunction([](RValue*, CInstance*, CInstance*, int, RValue*) {}, 3);
   const RValue passed[1] = {MakeReal(10)};
-  VXObjectBase* arguments = NewArgumentsObject(callee, 1, passed);
+  VXObjectBase* arguments = NewArgumentsObject(callee, 1, passed, false);
   RValue objectPrototype = GlobalMethod(global, "Object", "prototype");
   const auto ask = [&](const char* method, const char* name) {
     RValue fn = MakeUndefined();
