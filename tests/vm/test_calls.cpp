@@ -812,14 +812,19 @@ BUILTIN_ROUTINE(TWatchHere) {
   g_argumentsAfterWatch = held ? c->locals->slots[0].obj : nullptr;
 }
 
-// With the object model on, watches that run while a function's body is held
-// read the body's locals, as they do without it; the failure of one leaves
-// the next alone, and the body's arguments object stays in its first local
-// slot, where a run of the watch code would put its own (absent) one.
-TEST_F(Calls, WatchesReadTheHeldBodysLocalsAndLeaveItsArgumentsInPlace) {
+// Watches that run while code is held read the held code's locals, and the
+// failure of one leaves the next alone. With the object model on, the held
+// function body's arguments object stays in its first local slot, where a run
+// of the watch code would put its own (absent) one.
+TEST_F(Calls, WatchesReadTheHeldCodesLocalsWithAndWithoutTheObjectModel) {
   const int32_t fWatchHere = AddTestBuiltin("t_watch_here", TWatchHere, 0);
+  const std::vector<std::string> answers = {"1:Unable to evaluate", "2:" + std::to_string(8.0)};
   Asm body;
   body.PushD(8).Conv(D, V).PopSel(-7, 1).Call(fWatchHere, 0).PopZ(V).PushSel(-7, 1).Ret(V);
+  g_watchAnswers.clear();
+  EXPECT_EQ(RunReal(body), 8);
+  EXPECT_EQ(g_watchAnswers, answers);
+
   CScript* script = ScriptZeroWithObjectModel(body, "scr_held", 4);
   ASSERT_NE(script, nullptr);
   VXObjectBase* function = js::NewObject(js::R().functionProto, "Function");
@@ -833,7 +838,7 @@ TEST_F(Calls, WatchesReadTheHeldBodysLocalsAndLeaveItsArgumentsInPlace) {
   EXPECT_TRUE(JS_CallValue(nullptr, &fn, 1, &arg, &result));
   EXPECT_EQ(result.real, 8) << "the body's local 1 after the watches";
   RValue_Release(&result);
-  EXPECT_EQ(g_watchAnswers, (std::vector<std::string>{"1:Unable to evaluate", "2:" + std::to_string(8.0)}));
+  EXPECT_EQ(g_watchAnswers, answers);
   ASSERT_NE(g_argumentsAfterWatch, nullptr);
   EXPECT_STREQ(js::ClassOf(g_argumentsAfterWatch), "Arguments");
   RValue first = MakeUndefined();
