@@ -171,7 +171,12 @@ void ReleaseWatchInstance() {
 // it, within a budget of instructions, and its runtime errors (the budget
 // spent among them) end the watch, never the game.
 bool EvaluateWatch(const std::vector<uint8_t>& bytes, const std::vector<std::string>& strings, RValue* result) {
-  if (bytes.empty() || bytes.size() > 0x100000) return false;
+  // Without code there is nothing to run: the watch answers the 0 it starts with.
+  if (bytes.empty()) {
+    *result = MakeReal(0);
+    return true;
+  }
+  if (bytes.size() > 0x100000) return false;
   VMVerifyLimits limits = VM_RegisteredLimits();
   limits.scripts = Script_Count();
   limits.builtinArgCounts = true;
