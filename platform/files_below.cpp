@@ -389,34 +389,22 @@ bool MakeFoldersBelow(int root, std::string_view name) {
     return false;
   }
   std::string prefix = (root == AT_FDCWD && !name.empty() && name[0] == '/') ? "/" : "";
-  // The folders made here, outermost first: a failure further on removes
-  // them again, innermost first, so nothing is left half made.
-  std::vector<std::string> made;
-  auto failed = [&] {
-    const int error = errno;
-    for (auto it = made.rbegin(); it != made.rend(); ++it) RemoveFolderBelow(root, *it);
-    errno = error;
-    return false;
-  };
+  // Outermost first; a failure further on leaves the folders already made.
   for (const std::string& part : Split(name)) {
     const std::string next = Join(prefix, part);
     struct stat st {};
     if (!StatBelow(root, next, &st)) {
-      if (errno != ENOENT) return failed();
+      if (errno != ENOENT) return false;
       std::string leaf;
       Fd parent(OpenParentBelow(root, next, &leaf));
-      if (!parent.ok()) return failed();
+      if (!parent.ok()) return false;
       // EEXIST: made at the same moment by someone else, or a dangling link.
-      if (mkdirat(parent.get(), leaf.c_str(), 0700) == 0) {
-        made.push_back(next);
-      } else if (errno != EEXIST) {
-        return failed();
-      }
-      if (!StatBelow(root, next, &st)) return failed();
+      if (mkdirat(parent.get(), leaf.c_str(), 0700) != 0 && errno != EEXIST) return false;
+      if (!StatBelow(root, next, &st)) return false;
     }
     if (!S_ISDIR(st.st_mode)) {
       errno = ENOTDIR;
-      return failed();
+      return false;
     }
     prefix = next;
   }

@@ -57,9 +57,9 @@ bool StatBelow(int root, std::string_view name, struct stat* st);
 // (O_PATH), with that component in *leaf. The leaf itself is not resolved.
 int OpenParentBelow(int root, std::string_view name, std::string* leaf);
 
-// Creates the folder and every missing folder on the way (mode 0700). On
-// failure the folders this call made are removed again: a chain too long
-// for a name (ENAMETOOLONG) is refused before anything is made.
+// Creates the folder and every missing folder on the way (mode 0700). A
+// failure on the way leaves the folders made before it; a chain too long for
+// a name (ENAMETOOLONG) is refused before anything is made.
 bool MakeFoldersBelow(int root, std::string_view name);
 
 // Replaces the file whole: the bytes go to a temporary file beside it

@@ -153,15 +153,26 @@ void LoadSave_WhitelistClear() {
   g_FilesProcess.saveList.clear();
 }
 
+namespace files {
+namespace {
+// The resolution rules take a full path that begins with a folder's text
+// (which ends with '/'): the folder's contents and, for a name written with
+// its separator (game_save_id, working_directory), the folder itself.
+bool BeginsWithFolder(std::string_view full, std::string_view folder) {
+  return !folder.empty() && folder.back() == '/' && full.substr(0, folder.size()) == folder;
+}
+}  // namespace
+}  // namespace files
+
 std::string LoadSave_BundlePath(std::string_view name) {
   const std::string current = files::CurrentFolder();
   const std::string full = files::MakeFullPath(name, current);
   if (full.empty() || g_FilesProcess.folders.game.empty()) return {};
-  if (files::PathIsInside(full, current)) {
-    if (files::PathIsInside(full, g_FilesProcess.folders.game)) return full;
+  if (files::BeginsWithFolder(full, current)) {
+    if (files::BeginsWithFolder(full, g_FilesProcess.folders.game)) return full;
     return g_FilesProcess.folders.game + full.substr(current.size());
   }
-  if (files::PathIsInside(full, g_FilesProcess.folders.working))
+  if (files::BeginsWithFolder(full, g_FilesProcess.folders.working))
     return g_FilesProcess.folders.game + full.substr(g_FilesProcess.folders.working.size());
   if (LoadSave_WhitelistFind(Whitelist::Read, full)) return full;
   return {};
@@ -176,9 +187,9 @@ std::string LoadSave_SavePath(std::string_view name) {
     // A name already inside the save area stays as it is, also when the save
     // area lies inside the current or working folder (mapping it again would
     // nest the save area inside itself).
-    if (files::PathIsInside(full, g_FilesProcess.folders.save)) result = full;
-    else if (files::PathIsInside(full, current)) result = g_FilesProcess.folders.save + full.substr(current.size());
-    else if (files::PathIsInside(full, g_FilesProcess.folders.working))
+    if (files::BeginsWithFolder(full, g_FilesProcess.folders.save)) result = full;
+    else if (files::BeginsWithFolder(full, current)) result = g_FilesProcess.folders.save + full.substr(current.size());
+    else if (files::BeginsWithFolder(full, g_FilesProcess.folders.working))
       result = g_FilesProcess.folders.save + full.substr(g_FilesProcess.folders.working.size());
   }
   if (result.empty()) {

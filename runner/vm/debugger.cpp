@@ -427,6 +427,15 @@ void Debug_ConsoleCapture(const char* text) {
 const std::string& Debug_CapturedText() { return L().captured; }
 uint32_t Debug_CaptureCapacity() { return L().captureAllocated ? kDebugCaptureSize : 0; }
 
+uint64_t Debug_ServerReceiveBytes() {
+  const LinkState& s = L();
+  if (!s.link) return 0;
+  uint64_t bytes = 0;
+  for (const vxSocket* socket : s.link->server->clients)
+    if (socket) bytes += socket->receiveBuffer.capacity();
+  return bytes;
+}
+
 void Debug_TakeCapturedText(DebugWriter& out) {
   out.String(L().captured);
   L().captured.clear();

@@ -141,6 +141,9 @@ inline constexpr uint32_t kDebugCaptureSize = 32768;
 // before the first capture).
 const std::string& Debug_CapturedText();
 uint32_t Debug_CaptureCapacity();
+// The bytes the debug server's sockets hold to receive into (a TCP listener
+// has none, each debugger connection one); 0 without a link.
+uint64_t Debug_ServerReceiveBytes();
 void Debug_TakeCapturedText(DebugWriter& out);
 void Debug_SetPendingError(const char* text);
 void Debug_TakePendingError(DebugWriter& out);

@@ -204,6 +204,8 @@ void ReadBuffers(DebugReader& in, DebugWriter& out, const uint8_t* request) {
       continue;
     }
     int32_t size = b->GetSize();
+    // Taken in 64 bits: a page number too large for 32 bits is past the end
+    // (the last page), never a wrap back to the buffer's start.
     int64_t start = int64_t{page} * 1024;
     if (start >= size) start = size > 0 ? int64_t{(size - 1) / 1024} * 1024 : 0;
     int64_t count = std::clamp<int64_t>(size - start, 0, 1024);

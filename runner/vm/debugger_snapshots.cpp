@@ -277,11 +277,10 @@ void Debug_WritePausedState(DebugWriter& out, int32_t flags) {
 uint32_t Debug_MemoryInUse(uint32_t replyBufferSize) {
   struct mallinfo2 m = mallinfo2();
   int64_t used = static_cast<int64_t>(m.uordblks) + static_cast<int64_t>(m.hblkhd);
-  // What the link itself holds is left out: the reply buffer and the capture
-  // buffer. The debug server's listening socket keeps no receive
-  // buffer of its own (a TCP listener takes none), so nothing is left out
-  // for it.
+  // What the link itself holds is left out: the reply buffer, the capture
+  // buffer and the buffers the debug server's sockets receive into.
   used -= replyBufferSize;
   used -= Debug_CaptureCapacity();
+  used -= static_cast<int64_t>(Debug_ServerReceiveBytes());
   return static_cast<uint32_t>(std::max<int64_t>(used, 0));
 }

@@ -171,7 +171,12 @@ void ReleaseWatchInstance() {
 // it, within a budget of instructions, and its runtime errors (the budget
 // spent among them) end the watch, never the game.
 bool EvaluateWatch(const std::vector<uint8_t>& bytes, const std::vector<std::string>& strings, RValue* result) {
-  if (bytes.empty() || bytes.size() > 0x100000) return false;
+  // Without code there is nothing to run: the watch answers the 0 it starts with.
+  if (bytes.empty()) {
+    *result = MakeReal(0);
+    return true;
+  }
+  if (bytes.size() > 0x100000) return false;
   VMVerifyLimits limits = VM_RegisteredLimits();
   limits.scripts = Script_Count();
   limits.builtinArgCounts = true;
@@ -198,12 +203,25 @@ bool EvaluateWatch(const std::vector<uint8_t>& bytes, const std::vector<std::str
   VM_SetDebugStrings(table.data(), static_cast<int32_t>(table.size()));
   // A watch that leaves no value answers 0.
   *result = MakeReal(0);
-  // Watches read the running code's locals; with the object model the first
-  // local slot holds a run's arguments object, so they get their own then.
-  VXObjectBase* locals = running && !g_VMGame.objectModel.enabled ? running->locals : nullptr;
+  // Watches read and write the running code's locals. With the object model
+  // a run puts its arguments object into the first local slot: the watch is
+  // given the held code's own, and the slot gets back what it held.
+  VXObjectBase* const locals = running ? running->locals : nullptr;
+  const bool keepFirst = locals && g_VMGame.objectModel.enabled && locals->slotCount > 0;
+  RValue heldFirst = MakeUndefined();
+  VXObjectBase* arguments = nullptr;
+  if (keepFirst) {
+    heldFirst = locals->slots[0];
+    locals->slots[0] = MakeUndefined();
+    if (heldFirst.Kind() == KIND_OBJECT) arguments = heldFirst.obj;
+  }
   {
     const VMNestedStepBudget budget(kVMWatchStepBudget);
-    VM::Exec(code.get(), self, other, result, locals, 0, nullptr, 0, nullptr);
+    VM::Exec(code.get(), self, other, result, locals, 0, nullptr, 0, arguments);
+  }
+  if (keepFirst) {
+    RValue_Free(&locals->slots[0]);
+    locals->slots[0] = heldFirst;
   }
   // A depth or object change the watch made waits for no stage: the watch
   // instance never enters the room's lists.

@@ -328,6 +328,8 @@ bool GameSave_ToBuffer(int32_t bufferId) {
   return true;
 }
 
+// A save that reaches no file is shown to the player (not fatal): silently
+// dropping it would let the player believe the game was saved.
 bool GameSave_ToFile(const char* name) {
   if (!name || !*name) {
     Error_Show_Action("game_save: no file name given", false);

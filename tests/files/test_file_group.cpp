@@ -321,18 +321,18 @@ TEST_F(FileGroupTest, DeletingALinksNameRemovesTheNameOnly) {
   EXPECT_TRUE(Directory_Exists(save + "folder"));
 }
 
-// directory_create of a chain that cannot be made whole (longer than a name
-// may be, or with a component longer than a folder's name may be) answers
-// 0 and leaves no folder of it behind.
-TEST_F(FileGroupTest, AFolderChainThatCannotBeMadeLeavesNothing) {
+// directory_create of a chain that cannot be made answers 0: one longer than
+// a name may be leaves nothing, one with a component longer than a folder's
+// name may be leaves the folders made before it.
+TEST_F(FileGroupTest, AFolderChainThatCannotBeMadeAnswersZero) {
   ASSERT_TRUE(Directory_CreatePath(save));
   std::string chain;
   while (chain.size() < 4200) chain += "d/";
-  for (const std::string& name : {chain, "n1/n2/" + std::string(300, 'x') + "/n4"}) {
-    SCOPED_TRACE(name.substr(0, 12));
-    EXPECT_EQ(Call("directory_create", {S(name.c_str())}).Real(), 0);
-    EXPECT_TRUE(std::filesystem::is_empty(save));
-  }
+  EXPECT_EQ(Call("directory_create", {S(chain.c_str())}).Real(), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(save));
+  const std::string broken = "n1/n2/" + std::string(300, 'x') + "/n4";
+  EXPECT_EQ(Call("directory_create", {S(broken.c_str())}).Real(), 0);
+  EXPECT_TRUE(Directory_Exists(save + "n1/n2"));
 }
 
 TEST_F(FileGroupTest, FindFirstFiltersFolders) {

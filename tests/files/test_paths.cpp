@@ -68,6 +68,30 @@ TEST_F(FilesFixture, ResolutionTable) {
   }
 }
 
+// A name that is one of the folders itself (game_save_id, working_directory)
+// begins with that folder's text, so it resolves like the names inside it:
+// the save folder is writable as it is, the working folder maps to the save
+// folder for writing and to the game folder for reading.
+TEST_F(FilesFixture, TheFoldersThemselvesResolveLikeTheirContents) {
+  const std::string work = root + "/work/";
+  files::SetFolders({game, work, save});
+  testfiles::ConsoleFiles consoles(root);
+  struct Case {
+    std::string name, read, write;
+  } cases[] = {
+      {save, "", save}, {work, game, save}, {game, game, save},  // the current folder
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LoadSave_BundlePath(c.name), c.read) << c.name;
+    EXPECT_EQ(LoadSave_SavePath(c.name), c.write) << c.name;
+  }
+  EXPECT_EQ(consoles.Debug(), "");
+  // The save area itself resolves, and is still never deleted.
+  ASSERT_TRUE(Directory_CreatePath(LoadSave_SavePath(save)));
+  EXPECT_FALSE(Directory_Delete(LoadSave_SavePath(save)));
+  EXPECT_TRUE(Directory_Exists(save));
+}
+
 TEST_F(FilesFixture, SaveAreaInsideTheCurrentFolderIsNotNestedAgain) {
   // The save area lies inside the game's folder (e.g. XDG_DATA_HOME below it).
   const std::string inner = game + "data/mygame/";

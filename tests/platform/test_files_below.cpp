@@ -178,29 +178,23 @@ TEST_F(FilesBelow, GuardedFilesOfSeveralNamesAreTakenOnlyWhileTheyHoldWhatWasWri
   EXPECT_EQ(ReadFd(fd), "plain");
 }
 
-// A chain of folders that cannot be made whole leaves nothing made: one too
-// long for a name is refused before anything is made, and one that fails on
-// its way (a component longer than a name allows) removes what it made. The
-// folders that were there stay.
-TEST_F(FilesBelow, FoldersThatCannotBeMadeWholeLeaveNothingBehind) {
+// A chain of folders too long for a name is refused before anything is
+// made; one that fails on its way (a component longer than a name allows)
+// answers false and leaves the folders it made before the failure.
+TEST_F(FilesBelow, FoldersThatCannotBeMadeKeepWhatWasMadeOnTheWay) {
   std::string chain;
   while (chain.size() < 4200) chain += "d/";
-  const std::string longName(300, 'n');
-  const struct {
-    std::string name;
-    int error;
-  } cases[] = {{chain, ENAMETOOLONG}, {"real/new1/new2/" + longName + "/x", ENAMETOOLONG}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name.substr(0, 20));
-    errno = 0;
-    EXPECT_FALSE(platform::MakeFoldersBelow(fd_, c.name));
-    EXPECT_EQ(errno, c.error);
-    EXPECT_FALSE(fs::exists(root_ / "d"));
-    EXPECT_FALSE(fs::exists(root_ / "real" / "new1"));
-    EXPECT_TRUE(fs::exists(root_ / "real" / "inner.txt"));
-  }
-  EXPECT_TRUE(platform::MakeFoldersBelow(fd_, "real/new1/new2"));
+  errno = 0;
+  EXPECT_FALSE(platform::MakeFoldersBelow(fd_, chain));
+  EXPECT_EQ(errno, ENAMETOOLONG);
+  EXPECT_FALSE(fs::exists(root_ / "d"));
+
+  errno = 0;
+  EXPECT_FALSE(platform::MakeFoldersBelow(fd_, "real/new1/new2/" + std::string(300, 'n') + "/x"));
+  EXPECT_EQ(errno, ENAMETOOLONG);
   EXPECT_TRUE(fs::is_directory(root_ / "real" / "new1" / "new2"));
+  EXPECT_TRUE(fs::exists(root_ / "real" / "inner.txt"));
+  EXPECT_TRUE(platform::MakeFoldersBelow(fd_, "real/new1/new2"));
 }
 
 TEST_F(FilesBelow, SpecialFilesAreRefusedWithoutWaiting) {

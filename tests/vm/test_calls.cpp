@@ -12,6 +12,7 @@
 #include "runner/vm/vm_debug_bridge.h"
 #include "runner/world/script_list.h"
 
+#include "tests/vm/debugger_test_support.h"
 #include "tests/vm/vm_fixture.h"
 #include "runner/core/core_host.h"
 
@@ -777,42 +778,67 @@ TEST_F(Calls, AGettersBodyRunsWithItsOwnLocalsLinkedToItsScope) {
   g_body.reset();
 }
 
-// A watch run by a built-in while a function's body is held: whether it
-// answered, and what the body's arguments slot (local 0) held after it.
-bool g_watchAnswered = false;
+// Two watches a debugger sends while a function's body is held, through the
+// command that runs them: the first fails (a division by zero), the second
+// reads the body's local 1. What each answered, and what the body's
+// arguments slot (local 0) held after them.
+std::vector<std::string> g_watchAnswers;
 VXObjectBase* g_argumentsAfterWatch = nullptr;
 BUILTIN_ROUTINE(TWatchHere) {
   (void)result, (void)self, (void)other, (void)argc, (void)args;
-  Asm watch;
-  watch.PushD(5).Conv(D, V).Ret(V);
-  RValue out = MakeUnset();
-  g_watchAnswered = VM_DebuggerHooks().evaluateWatch(watch.Finish(), {}, &out) && out.real == 5;
+  Asm failing;
+  failing.PushI(1).PushI(0).Bin(op::kDiv, I, I).Conv(I, V).Ret(V);
+  Asm local;
+  local.PushSel(-7, 1).Ret(V);
+  dbgtest::Req req(10);
+  req.U32(2);
+  for (const auto& [id, watch] : {std::pair<uint32_t, const Asm*>{1, &failing}, {2, &local}}) {
+    const std::vector<uint8_t> code = watch->Finish();
+    req.U32(id).Str("watch").U32(static_cast<uint32_t>(code.size())).Raw(code.data(), code.size());
+    req.U32(0).U32(0).U32(0).U32(0);  // no fix-ups, no strings
+  }
+  DebugReader r = dbgtest::ReplyReader(dbgtest::Process(req), 10);
+  g_watchAnswers.clear();
+  for (uint32_t n = r.U32(); n > 0 && !r.Failed(); --n) {
+    std::string answer = std::to_string(r.U32()) + ":";
+    const uint32_t kind = r.U32();
+    answer += kind == KIND_STRING ? r.String()
+              : kind == KIND_REAL ? std::to_string(r.F64())
+                                  : "kind " + std::to_string(kind);
+    g_watchAnswers.push_back(answer);
+  }
   const VMContext* c = g_VMProcess.call.context;
   const bool held = c && c->locals && c->locals->slotCount > 0 && c->locals->slots[0].Kind() == KIND_OBJECT;
   g_argumentsAfterWatch = held ? c->locals->slots[0].obj : nullptr;
 }
 
-// With the object model on, a watch that runs while a function's body is held
-// runs in locals of its own: run in the body's locals, it would put its own
-// (absent) arguments object into their first slot, where the body keeps its
-// arguments.
-TEST_F(Calls, AWatchLeavesTheHeldBodysArgumentsInPlace) {
+// Watches that run while code is held read the held code's locals, and the
+// failure of one leaves the next alone. With the object model on, the held
+// function body's arguments object stays in its first local slot, where a run
+// of the watch code would put its own (absent) one.
+TEST_F(Calls, WatchesReadTheHeldCodesLocalsWithAndWithoutTheObjectModel) {
   const int32_t fWatchHere = AddTestBuiltin("t_watch_here", TWatchHere, 0);
+  const std::vector<std::string> answers = {"1:Unable to evaluate", "2:" + std::to_string(8.0)};
   Asm body;
-  body.Call(fWatchHere, 0).PopZ(V).PushD(0).Conv(D, V).Ret(V);
+  body.PushD(8).Conv(D, V).PopSel(-7, 1).Call(fWatchHere, 0).PopZ(V).PushSel(-7, 1).Ret(V);
+  g_watchAnswers.clear();
+  EXPECT_EQ(RunReal(body), 8);
+  EXPECT_EQ(g_watchAnswers, answers);
+
   CScript* script = ScriptZeroWithObjectModel(body, "scr_held", 4);
   ASSERT_NE(script, nullptr);
   VXObjectBase* function = js::NewObject(js::R().functionProto, "Function");
   js::Define(function, "[[Call_Script]]", MakePtr(script), 0);
 
-  g_watchAnswered = false;
+  g_watchAnswers.clear();
   g_argumentsAfterWatch = nullptr;
   const RValue fn = js::ObjectValue(function);
   RValue arg = MakeReal(3);
   RValue result = MakeUndefined();
   EXPECT_TRUE(JS_CallValue(nullptr, &fn, 1, &arg, &result));
+  EXPECT_EQ(result.real, 8) << "the body's local 1 after the watches";
   RValue_Release(&result);
-  EXPECT_TRUE(g_watchAnswered);
+  EXPECT_EQ(g_watchAnswers, answers);
   ASSERT_NE(g_argumentsAfterWatch, nullptr);
   EXPECT_STREQ(js::ClassOf(g_argumentsAfterWatch), "Arguments");
   RValue first = MakeUndefined();
@@ -821,6 +847,7 @@ TEST_F(Calls, AWatchLeavesTheHeldBodysArgumentsInPlace) {
   EXPECT_EQ(OnlyError(), "");
 
   VM_DebuggerHooks().releaseWatches();
+  Debug_ReleaseHandles();
   JS_FreeRuntime();
   Script_FreeAll();
   Code_SetBytecodeSource(nullptr);

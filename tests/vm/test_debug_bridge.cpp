@@ -216,7 +216,6 @@ TEST_F(DebugBridge, WatchCodeRunsOnlyWhenVerifiedAndItsErrorsStayLocal) {
 
   const std::vector<uint8_t> garbage = {0xFF, 0xFF, 0xFF, 0x7E, 1, 2};
   EXPECT_FALSE(hooks.evaluateWatch(garbage, {}, &out));
-  EXPECT_FALSE(hooks.evaluateWatch({}, {}, &out));
 
   EXPECT_EQ(hooks.functionId("t_look"), fLook);
   EXPECT_EQ(hooks.functionId("no_such_function"), -1);

@@ -394,17 +394,20 @@ TEST_F(DebuggerLink, StatusEchoesAndHandsOverTheConsoleText) {
 }
 
 // The memory figure is the heap in use less what the link holds: the reply
-// buffer and the capture buffer; the debug server keeps no buffer of its own
-// to leave out.
-TEST_F(DebuggerLink, TheMemoryFigureLeavesOutTheReplyAndTheCaptureBuffer) {
-  Start();
+// buffer, the capture buffer and the buffers the debug server's sockets
+// receive into (a TCP listener has none; a debugger's connection has one).
+TEST_F(DebuggerLink, TheMemoryFigureLeavesOutTheReplyTheCaptureAndTheReceiveBuffers) {
+  StartAndLogIn();
   Debug_ConsoleCapture("x\n");
   ASSERT_EQ(Debug_CaptureCapacity(), kDebugCaptureSize);
+  // The debugger's connection has received its login only: its buffer is
+  // still the size it starts with.
+  const size_t receiving = kAcceptedReceiveBufferSize;
   const struct mallinfo2 m = mallinfo2();
   const uint32_t figure = Debug_MemoryInUse(1000);
   // Under an allocator that keeps its own books the heap reads as empty, and
   // the figure is 0 rather than wrapping round.
-  const size_t used = m.uordblks + m.hblkhd, held = 1000 + kDebugCaptureSize;
+  const size_t used = m.uordblks + m.hblkhd, held = 1000 + kDebugCaptureSize + receiving;
   EXPECT_EQ(figure, used > held ? used - held : 0);
 }
 

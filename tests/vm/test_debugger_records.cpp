@@ -385,9 +385,10 @@ TEST_F(DebuggerCommands, BufferPagesOfAThousandAndTwentyFourBytes) {
   IBuffer* b = Buffer_Lookup(id);
   for (int i = 0; i < 1500; ++i) b->GetData()[i] = static_cast<uint8_t>(i * 7);
   b->Seek(BUFFER_SEEK_START, 33);
-  std::vector<uint8_t> reply = Process(Req(16).S32(3).S32(id).U32(7).S32(id).U32(0).S32(id + 5).U32(0));
+  std::vector<uint8_t> reply = Process(
+      Req(16).S32(4).S32(id).U32(7).S32(id).U32(0).S32(id).U32(4194304).S32(id + 5).U32(0));
   DebugReader r = ReplyReader(reply, 16);
-  ASSERT_EQ(r.U32(), 3u);
+  ASSERT_EQ(r.U32(), 4u);
   auto page = [&](uint32_t start, uint32_t count) {
     EXPECT_EQ(r.S32(), id);
     EXPECT_EQ(r.U32(), 1500u);
@@ -402,6 +403,7 @@ TEST_F(DebuggerCommands, BufferPagesOfAThousandAndTwentyFourBytes) {
   };
   page(1024, 476);  // page 7 is past the end: the last page
   page(0, 1024);
+  page(1024, 476);  // 4194304 pages are past the end too, not 2^32 bytes that wrap to 0
   EXPECT_EQ(r.S32(), id + 5);
   EXPECT_EQ(r.U32(), kDebugNotAsked);
   EXPECT_EQ(r.Remaining(), 0u);

@@ -90,15 +90,19 @@ TEST_F(WatchInstance, WhatAWatchAssignsStaysForTheNextAndTheGameNeverMeetsTheIns
   EXPECT_EQ(Read("x"), 0);
 }
 
-// A watch whose code leaves no value answers the real 0 it starts with.
+// A watch whose code leaves no value answers the real 0 it starts with, and
+// so does a watch without code: it runs nothing and nothing fails.
 TEST_F(WatchInstance, AWatchThatLeavesNoValueAnswersZero) {
   Asm a;
   a.Exit();
-  RValue out = MakeUnset();
-  EXPECT_TRUE(hooks.evaluateWatch(a.Finish(), {}, &out));
-  EXPECT_EQ(out.Kind(), KIND_REAL);
-  EXPECT_EQ(out.real, 0);
-  RValue_Release(&out);
+  for (const std::vector<uint8_t>& code : {a.Finish(), std::vector<uint8_t>{}}) {
+    SCOPED_TRACE(code.size());
+    RValue out = MakeUnset();
+    EXPECT_TRUE(hooks.evaluateWatch(code, {}, &out));
+    EXPECT_EQ(out.Kind(), KIND_REAL);
+    EXPECT_EQ(out.real, 0);
+    RValue_Release(&out);
+  }
 }
 
 }  // namespace

@@ -432,4 +432,19 @@ TEST_F(GameSave, ANewInstanceNeverTakesTheIdOfALoadedOne) {
   EXPECT_EQ(Instance_Find(above)->object_index, 1);
 }
 
+// A saved game of a room that is not persistent, loaded once the game has
+// gone on to another room, puts that room back as the current one with its
+// instances and ids.
+TEST_F(GameSave, ALoadAfterLeavingTheSavedRoomRestoresIt) {
+  const int32_t lastId = g_WorldGame.lastInstanceId;
+  const std::vector<uint8_t> bytes = SavedBytes();
+  SwitchRoom(1);
+  ASSERT_EQ(g_WorldGame.roomIndex, 1);
+  ASSERT_EQ(Instance_Find(100001), nullptr);
+  ASSERT_TRUE(GameLoad_QueueBuffer(BufferOf(bytes)));
+  ASSERT_TRUE(GameLoad_ProcessQueued());
+  ExpectSavedState();
+  EXPECT_EQ(Spawn(0, 0, 1)->id, lastId + 1);
+}
+
 }  // namespace
