@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runner/core/numeric.h"
 #include "runner/draw/sprite.h"
 #include "runner/shell/profiler.h"
 
@@ -19,8 +20,11 @@ void RotationOf(float angle, float* s, float* c) {
   *c = static_cast<float>(std::cos(static_cast<double>(a)));
 }
 
-int32_t Trunc(double v) { return static_cast<int32_t>(v); }
-int32_t FloorF(double v) { return static_cast<int32_t>(std::floor(static_cast<float>(v))); }
+// A scale of 0 or an angle that is not a number makes the mapped position
+// infinite or NaN: it converts to the integer indefinite value, which lies
+// outside every frame, rather than through a cast C++ leaves undefined.
+int32_t Trunc(double v) { return Num_TruncToInt32(v); }
+int32_t FloorF(double v) { return Num_TruncToInt32(std::floor(static_cast<float>(v))); }
 
 }  // namespace
 
