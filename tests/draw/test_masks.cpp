@@ -181,6 +181,16 @@ TEST(DrawMasks, PointTestsUnderRotation) {
   EXPECT_TRUE(s.CollisionPoint(0, box, 50, 50, 1, 1, 0.00005f, 50, 51));
   // Outside the frame is never solid.
   EXPECT_FALSE(s.CollisionPoint(0, box, 50, 50, 1, 1, 0, 70, 51));
+  // A line walk floors its positions unrounded: at 90 degrees the tiny
+  // cosine puts the pixel one right of the position at column 7, not 8, so
+  // lines that start there miss the solid pixel; a line crossing the column
+  // half a pixel up still meets it. Walked by columns and by rows.
+  const struct {
+    int32_t x1, y1, x2, y2;
+    bool hit;
+  } lines[] = {{51, 50, 53, 51, false}, {51, 50, 52, 52, false}, {49, 48, 53, 51, true}};
+  for (const auto& l : lines)
+    EXPECT_EQ(s.CollisionLine(0, box, 50, 50, 1, 1, 90, l.x1, l.y1, l.x2, l.y2), l.hit) << l.x1 << "," << l.y1;
 
   // The float nearest 0.0001 lies below 0.0001, so it too takes the unrotated
   // path: a 4 x 20 sprite solid only at (1, 10), origin (1, 0). Rotated by it,
