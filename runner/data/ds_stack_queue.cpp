@@ -85,6 +85,8 @@ bool CDS_Stack::ReadFromString(const char* text, bool legacy) {
 
 // ---- queue ----
 
+// Every slot of the array is released, those past the capacity included,
+// so that no value a copy left there outlives the queue.
 CDS_Queue::~CDS_Queue() { ds_slots::Free(&m_items); }
 
 void CDS_Queue::Enqueue(const RValue* v) {
@@ -114,16 +116,21 @@ RValue* CDS_Queue::Dequeue() {
 RValue* CDS_Queue::Head() { return m_head == m_tail ? nullptr : &m_items[m_head]; }
 RValue* CDS_Queue::Tail() { return m_head == m_tail ? nullptr : &m_items[m_tail - 1]; }
 
+// Only the slots up to the capacity are released: after a copy from a
+// smaller queue the array holds more, and those slots keep their values
+// (the text shows them again once the queue grows over them).
 void CDS_Queue::Clear() {
+  for (int32_t i = 0; i < m_capacity; ++i) RValue_Release(&m_items[i]);
   m_head = m_tail = 0;
-  ds_slots::ReleaseAll(m_items);
   m_capacity = 0;
 }
 
+// The array grows to the source's capacity and never shrinks; each slot up
+// to that capacity takes a copy of the source's slot, and slots past it keep
+// what they held.
 void CDS_Queue::Assign(const CDS_Queue& src) {
   if (&src == this) return;
-  ds_slots::ReleaseAll(m_items);
-  ds_slots::Grow(&m_items, src.m_capacity);
+  if (ds_slots::Allocated(m_items) < src.m_capacity) ds_slots::Grow(&m_items, src.m_capacity);
   m_tail = src.m_tail;
   m_head = src.m_head;
   m_capacity = src.m_capacity;
@@ -156,7 +163,10 @@ bool CDS_Queue::ReadFromString(const char* text, bool legacy) {
   Clear();
   ds_slots::Grow(&m_items, slots);
   for (uint32_t i = 0; i < slots; ++i) {
-    m_items[i] = values[i];  // the slots were released by Clear
+    // Clear released the slots up to the old capacity only; one past it may
+    // still hold a value a copy left there.
+    RValue_Release(&m_items[i]);
+    m_items[i] = values[i];  // ownership moves
     ds_slots::Relocated(&m_items[i], &values[i]);
   }
   m_tail = static_cast<int32_t>(tail);

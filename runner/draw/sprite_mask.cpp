@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runner/core/numeric.h"
 #include "runner/draw/sprite.h"
 #include "runner/shell/profiler.h"
 
@@ -19,8 +20,14 @@ void RotationOf(float angle, float* s, float* c) {
   *c = static_cast<float>(std::cos(static_cast<double>(a)));
 }
 
-int32_t Trunc(double v) { return static_cast<int32_t>(v); }
-int32_t FloorF(double v) { return static_cast<int32_t>(std::floor(static_cast<float>(v))); }
+// A scale of 0 or an angle that is not a number makes the mapped position
+// infinite or NaN: it converts to the integer indefinite value, which lies
+// outside every frame, rather than through a cast C++ leaves undefined.
+int32_t Trunc(double v) { return Num_TruncToInt32(v); }
+// The point and rectangle tests round the mapped position to a float before
+// the floor; the line walk floors it as it is.
+int32_t FloorF(double v) { return Num_TruncToInt32(std::floor(static_cast<float>(v))); }
+int32_t Floor(double v) { return Num_TruncToInt32(std::floor(v)); }
 
 }  // namespace
 
@@ -274,8 +281,7 @@ bool CSprite::CollisionLine(int32_t frame, const IntRect& box, int32_t xi, int32
     for (int32_t y = std::max(box.top, ya); y <= std::min(box.bottom, yb); ++y) {
       const double lx = static_cast<double>(y - ya) * slope + xa - xi;
       const double dy = y - yi;
-      if (solid(FloorF((dy * s + lx * c) / xscale + xOrigin), FloorF((dy * c - lx * s) / yscale + yOrigin)))
-        return true;
+      if (solid(Floor((dy * s + lx * c) / xscale + xOrigin), Floor((dy * c - lx * s) / yscale + yOrigin))) return true;
     }
   } else {
     int32_t xa = x1, ya = y1, xb = x2, yb = y2;
@@ -284,8 +290,7 @@ bool CSprite::CollisionLine(int32_t frame, const IntRect& box, int32_t xi, int32
     for (int32_t x = std::max(box.left, xa); x <= std::min(box.right, xb); ++x) {
       const double ly = static_cast<double>(x - xa) * slope + ya - yi;
       const double dx = x - xi;
-      if (solid(FloorF((dx * c + ly * s) / xscale + xOrigin), FloorF((ly * c - dx * s) / yscale + yOrigin)))
-        return true;
+      if (solid(Floor((dx * c + ly * s) / xscale + xOrigin), Floor((ly * c - dx * s) / yscale + yOrigin))) return true;
     }
   }
   return false;

@@ -266,3 +266,43 @@ TEST_F(DsList, ArrayOwnersFollowTheirSlots) {
   l.Delete(0);
   EXPECT_EQ(l.GetValue(at - 1)->arr->owner, l.GetValue(at - 1));
 }
+
+// What a clear destroys: the index is the marked real truncated toward zero,
+// a map mark beats a list mark on the same entry, a mark on anything but a
+// real destroys nothing, nor does one naming an index never handed out, and
+// one naming a reused index destroys the structure now there.
+TEST_F(DsList, ClearDestroysWhatTheMarksNameNow) {
+  for (int i = 0; i < 3; ++i) NewList();
+  CDS_List& outer = *DsLists().Get(NewList());  // list 3
+  for (int i = 0; i < 3; ++i) NewMap();
+  struct Entry {
+    RValue value;
+    uint32_t marks;
+  };
+  Entry entries[] = {
+      {MakeReal(1.9), DS_MARK_LIST},              // list 1, not 2
+      {MakeReal(2), DS_MARK_LIST | DS_MARK_MAP},  // map 2, not list 2
+      {MakeReal(40), DS_MARK_LIST},               // never handed out
+      {Str("0"), DS_MARK_MAP},                    // a string names nothing
+      {MakeReal(0), DS_MARK_LIST},                // list 0, made anew below
+  };
+  for (Entry& e : entries) {
+    outer.Add(&e.value);
+    for (uint32_t mark : {DS_MARK_LIST, DS_MARK_MAP})
+      if (e.marks & mark) outer.Mark(outer.Size() - 1, mark, nullptr);
+    RValue_Release(&e.value);
+  }
+  ASSERT_TRUE(DsLists().Destroy(0));
+  ASSERT_EQ(NewList(), 0);
+
+  outer.Clear();
+  EXPECT_FALSE(Ds_Exists(0, DS_KIND_LIST));
+  EXPECT_FALSE(Ds_Exists(1, DS_KIND_LIST));
+  EXPECT_TRUE(Ds_Exists(2, DS_KIND_LIST));
+  EXPECT_TRUE(Ds_Exists(3, DS_KIND_LIST));
+  EXPECT_TRUE(Ds_Exists(0, DS_KIND_MAP));
+  EXPECT_TRUE(Ds_Exists(1, DS_KIND_MAP));
+  EXPECT_FALSE(Ds_Exists(2, DS_KIND_MAP));
+  EXPECT_EQ(outer.Size(), 0);
+  EXPECT_EQ(NewList(), 0);  // the destroyed list's index is free again
+}

@@ -1,5 +1,8 @@
 // Stacks and queues.
+#include <vector>
+
 #include "ds_test_util.h"
+#include "runner/data/ds_stream.h"
 
 using DsStackQueue = DsTest;
 
@@ -68,4 +71,52 @@ TEST_F(DsStackQueue, CopiesAreIndependent) {
   s.Clear();
   EXPECT_EQ(TextOf(t.Top()), "x");
   RValue_Release(&text);
+}
+
+// A queue's text holds every slot up to its capacity, dead ones included. A
+// copy from a smaller queue and a clear release only the slots up to the
+// capacity; slots past it keep their values and show again once the queue
+// grows over them (the array itself never shrinks).
+TEST_F(DsStackQueue, SlotsPastTheCapacityKeepTheirValues) {
+  // The text of a queue with head 0 whose slots hold these reals.
+  auto text = [](uint32_t tail, const std::vector<double>& slots) {
+    DsStreamWriter out;
+    for (uint32_t word : {201u, tail, 0u, static_cast<uint32_t>(slots.size())}) out.WriteU32(word);
+    for (double d : slots) {
+      RValue v = MakeReal(d);
+      DsWriteValue(out, &v);
+    }
+    return out.ToHex();
+  };
+  auto run = [](std::vector<double>* slots, int first, int last) {
+    for (int i = first; i <= last; ++i) slots->push_back(i);
+  };
+  CDS_Queue big, small;
+  for (int i = 1; i <= 40; ++i) {  // capacity 48
+    RValue v = MakeReal(i);
+    big.Enqueue(&v);
+  }
+  RValue hundred = MakeReal(100);
+  small.Enqueue(&hundred);  // capacity 16
+  big.Assign(small);
+  ASSERT_EQ(big.Capacity(), 16);
+  for (int i = 200; i <= 215; ++i) {  // the last one grows the capacity to 32
+    RValue v = MakeReal(i);
+    big.Enqueue(&v);
+  }
+  ASSERT_EQ(big.Capacity(), 32);
+  std::vector<double> slots{100};
+  run(&slots, 200, 215);
+  run(&slots, 18, 32);  // the values slots 17 .. 31 held before the copy
+  EXPECT_EQ(big.WriteToString(), text(17, slots));
+
+  // Clear releases slots 0 .. 31 only; 32 .. 39 still hold 33 .. 40.
+  big.Clear();
+  RValue seven = MakeReal(7);
+  for (int i = 0; i < 33; ++i) big.Enqueue(&seven);  // capacity 48 again
+  ASSERT_EQ(big.Capacity(), 48);
+  slots.assign(33, 7);
+  run(&slots, 34, 40);
+  slots.resize(48, 0);  // never used
+  EXPECT_EQ(big.WriteToString(), text(33, slots));
 }

@@ -2,6 +2,7 @@
 // the pixel rules of the precise tests.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -180,6 +181,16 @@ TEST(DrawMasks, PointTestsUnderRotation) {
   EXPECT_TRUE(s.CollisionPoint(0, box, 50, 50, 1, 1, 0.00005f, 50, 51));
   // Outside the frame is never solid.
   EXPECT_FALSE(s.CollisionPoint(0, box, 50, 50, 1, 1, 0, 70, 51));
+  // A line walk floors its positions unrounded: at 90 degrees the tiny
+  // cosine puts the pixel one right of the position at column 7, not 8, so
+  // lines that start there miss the solid pixel; a line crossing the column
+  // half a pixel up still meets it. Walked by columns and by rows.
+  const struct {
+    int32_t x1, y1, x2, y2;
+    bool hit;
+  } lines[] = {{51, 50, 53, 51, false}, {51, 50, 52, 52, false}, {49, 48, 53, 51, true}};
+  for (const auto& l : lines)
+    EXPECT_EQ(s.CollisionLine(0, box, 50, 50, 1, 1, 90, l.x1, l.y1, l.x2, l.y2), l.hit) << l.x1 << "," << l.y1;
 
   // The float nearest 0.0001 lies below 0.0001, so it too takes the unrotated
   // path: a 4 x 20 sprite solid only at (1, 10), origin (1, 0). Rotated by it,
@@ -222,6 +233,34 @@ TEST(DrawMasks, RectangleEllipseAndLine) {
   EXPECT_TRUE(s.CollisionLine(0, box, 0, 0, 1, 1, 0, 9, 9, 0, 0));
   EXPECT_FALSE(s.CollisionLine(0, box, 0, 0, 1, 1, 0, 0, 1, 8, 9));
   EXPECT_TRUE(s.CollisionLine(0, box, 0, 0, 1, 1, 0, 3, 1, 7, 9));  // steep: walked by rows, (5, 5) on it
+}
+
+// An instance scaled to nothing, or turned by an angle that is not a number,
+// maps every room pixel to no sprite pixel (the quotient is infinite or NaN,
+// which converts to the integer indefinite value), so no test finds a solid
+// pixel, whichever mapping it takes.
+TEST(DrawMasks, DegenerateScalesAndAnglesHitNothing) {
+  CSprite s, dot;
+  Shape(s, 4, 4, "################");
+  s.xOrigin = s.yOrigin = 2;
+  Shape(dot, 1, 1, "#");
+  const IntRect box{8, 8, 12, 12};
+  const float nan = std::nanf("");
+  const struct {
+    float xscale, yscale, angle;
+  } cases[] = {{0, 1, 0}, {1, 0, 0}, {0, 0, 0}, {0, 1, 30}, {1, 1, nan}, {2, 2, nan}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.xscale << " " << c.yscale << " " << c.angle);
+    for (int32_t p = 8; p <= 12; ++p) {
+      EXPECT_FALSE(s.CollisionPoint(0, box, 10, 10, c.xscale, c.yscale, c.angle, p, p)) << p;
+      EXPECT_FALSE(
+          s.PreciseCollision(0, box, 10, 10, c.xscale, c.yscale, c.angle, &dot, 0, {p, p, p, p}, p, p, 1, 1, 0))
+          << p;
+    }
+    EXPECT_FALSE(s.CollisionRectangle(0, box, 10, 10, c.xscale, c.yscale, c.angle, box));
+    EXPECT_FALSE(s.CollisionEllipse(0, box, 10, 10, c.xscale, c.yscale, c.angle, box));
+    EXPECT_FALSE(s.CollisionLine(0, box, 10, 10, c.xscale, c.yscale, c.angle, 8, 8, 12, 11));
+  }
 }
 
 }  // namespace
