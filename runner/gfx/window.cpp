@@ -258,10 +258,13 @@ void GR_Window_HandleEvent(const pg::WindowEvent& e) {
           g_GfxGame.displayResetCountdown = 1;
         break;
       }
+      // A window with no client area is minimised: that changes nothing. A
+      // window brought back from it reports its size again.
+      if (e.width <= 0 || e.height <= 0) break;
       // Every size change counts as the end of a drag.
       g_GfxGame.userResized = true;
-      g_GfxGame.pendingWidth = std::max(e.width, 1);
-      g_GfxGame.pendingHeight = std::max(e.height, 1);
+      g_GfxGame.pendingWidth = e.width;
+      g_GfxGame.pendingHeight = e.height;
       g_GfxGame.displayResetCountdown = 10;
       break;
     case pg::WindowEventKind::FocusGained: g_GfxProcess.windowState.appActive = 1; break;

@@ -409,6 +409,19 @@ TEST_F(GfxDevice, UserResizeArmsTheCountdownAndTheResetAppliesTheSize) {
   EXPECT_GE(Matching(iface.Log(), "SetSamplerState").size(), 32u);
 }
 
+// A minimised window reports no client area: no size is taken from it and no
+// reset is armed, so the window comes back at the size it had.
+TEST_F(GfxDevice, MinimisingTheWindowChangesNothing) {
+  ASSERT_TRUE(harness.Start(&iface, 640, 480, 0x40));
+  for (const auto& [w, h] : {std::pair{0, 0}, std::pair{0, 480}, std::pair{640, 0}}) {
+    GR_Window_HandleEvent(gfxtest::Resize(w, h));
+    EXPECT_EQ(g_GfxGame.displayResetCountdown, 0) << w << " x " << h;
+    EXPECT_EQ(g_GfxGame.pendingWidth, -1) << w << " x " << h;
+    EXPECT_EQ(g_GfxGame.pendingHeight, -1) << w << " x " << h;
+    EXPECT_FALSE(g_GfxGame.userResized) << w << " x " << h;
+  }
+}
+
 TEST_F(GfxDevice, FullScreenFillsTheScreenAndFollowsTheWindowsRealSize) {
   ASSERT_TRUE(harness.Start(&iface, 640, 480, 0x40));
   ASSERT_EQ(g_GfxProcess.view.screenWidth, 640);
