@@ -229,6 +229,8 @@ void SendText(const std::string& text) {
 void KeyDown(const pg::WindowEvent& e) {
   const GraphicsWindowInput& h = Graphics().window;
   if (e.key == 115 && (e.modifiers & pg::kModAlt) && g_ErrorState.childGame && h.gameEnd) h.gameEnd();  // Alt+F4
+  // Held down, Alt+Enter switches once: its repeats would switch back and
+  // forth at the key-repeat rate.
   if (e.key == 13 && (e.modifiers & pg::kModAlt) && !e.repeat && h.toggleFullScreen) h.toggleFullScreen();
   IO_OnKeyDown(e.key, e.repeat);
   if (e.sideKey) IO_OnKeyDown(e.sideKey, e.repeat);
