@@ -225,6 +225,22 @@ TEST(GfxDeviceCreation, SizesFromTheDisplayAndTheWindow) {
   }
 }
 
+// The header's flags choose the windowed style: borderless over sizeable
+// over the fixed caption; full screen leaves it alone.
+TEST(GfxDeviceCreation, WindowedStyleFromTheHeaderFlags) {
+  struct Case {
+    uint32_t flags, windowedStyle;
+  };
+  for (const Case& c : {Case{0, 0x00CA0000u}, Case{0x40, 0x00CF0000u}, Case{0x4000, 0x80000000u},
+                        Case{0x4040, 0x80000000u}, Case{0x41, 0x00CF0000u}, Case{1, 0x00CA0000u}}) {
+    pg::RecordingInterface iface{gfxtest::OneAdapter()};
+    DeviceHarness harness;
+    ASSERT_TRUE(harness.Start(&iface, 640, 480, c.flags));
+    EXPECT_EQ(g_GfxProcess.windowState.windowedStyle, c.windowedStyle) << std::hex << c.flags;
+    EXPECT_EQ(g_GfxProcess.windowState.fullScreenStyle, 0x80000000u) << std::hex << c.flags;
+  }
+}
+
 TEST(GfxDeviceCreation, IntelDriverSwitchesToManualClearsUnlessSkipped) {
   for (bool skip : {false, true}) {
     auto config = gfxtest::OneAdapter();
