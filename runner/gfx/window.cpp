@@ -153,6 +153,8 @@ void GR_Window_Create(int32_t width, int32_t height, uint32_t flags, bool headle
   desc.className = kWindowClassName;
   desc.width = w;
   desc.height = h;
+  // The frame round the client area is the window manager's, of a size not
+  // known here: the client area is what is centred on the display.
   desc.x = (displayWidth - w) / 2;
   desc.y = (displayHeight - h) / 2;
   desc.style = PlatformStyle();
