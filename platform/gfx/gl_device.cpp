@@ -827,6 +827,7 @@ class GLDevice final : public Device {
     CountDrawnPixels(false);
     ForgetBackCopy();
     DestroyBackBuffer();
+    DeleteTargetCopy();
     if (m_main.id) m_gl.DeleteProgram(m_main.id);
     if (m_lines.id) m_gl.DeleteProgram(m_lines.id);
     if (m_textured.id) m_gl.DeleteProgram(m_textured.id);
@@ -1850,6 +1851,7 @@ class GLDevice final : public Device {
     if (count == 0) return kOk;
     if (!m_target) TakeBackCopy();
     if (!SetupAttributes(buffer, base, stride)) return kErrInvalidCall;
+    const TargetCopyBinding sampled(this);
     if (m_shader) {
       // A user program: the half-pixel shift and the alpha test still apply; fog does not.
       const auto& r = m_states.render;
@@ -1876,6 +1878,85 @@ class GLDevice final : public Device {
     Submit(type, count, indices);
     if (m_textless.on && m_textless.text < 0) SubmitTextless(type, count, indices);
     return kOk;
+  }
+
+  // ---- a draw that samples its own target ----
+
+  // A draw that samples the render target it draws into reads a copy of the
+  // target taken just before the draw: one texture read and written by the
+  // same draw gives undefined pixels, and the target as it stood when it was
+  // bound is what the draw is to show.
+  struct TargetCopy {
+    GLuint texture = 0, framebuffer = 0;
+    uint32_t width = 0, height = 0, format = 0;
+  };
+
+  class TargetCopyBinding {
+   public:
+    explicit TargetCopyBinding(GLDevice* device) : m_device(device) {
+      GLTexture* target = device->m_target;
+      if (!target) return;
+      for (uint32_t stage = 0; stage < kMaxStages; ++stage) {
+        if (device->m_textures[stage] != target) continue;
+        if (!m_taken && !(m_taken = device->TakeTargetCopy())) return;
+        device->m_gl.ActiveTexture(GL_TEXTURE0 + stage);
+        device->m_gl.BindTexture(GL_TEXTURE_2D, device->m_targetCopy.texture);
+        m_swapped[stage] = true;
+      }
+    }
+    ~TargetCopyBinding() {
+      for (uint32_t stage = 0; stage < kMaxStages; ++stage) {
+        if (!m_swapped[stage] || !m_device->m_textures[stage]) continue;
+        m_device->m_gl.ActiveTexture(GL_TEXTURE0 + stage);
+        m_device->m_gl.BindTexture(GL_TEXTURE_2D, m_device->m_textures[stage]->Name());
+      }
+    }
+    TargetCopyBinding(const TargetCopyBinding&) = delete;
+    TargetCopyBinding& operator=(const TargetCopyBinding&) = delete;
+
+   private:
+    GLDevice* m_device;
+    bool m_taken = false;
+    std::array<bool, kMaxStages> m_swapped{};
+  };
+
+  // Copies the current target's colour into m_targetCopy (made or remade to
+  // its size and format); false when the copy cannot be made.
+  bool TakeTargetCopy() {
+    const uint32_t w = m_target->Width(), h = m_target->Height(), format = m_target->Format();
+    TargetCopy& copy = m_targetCopy;
+    if (!copy.framebuffer || copy.width != w || copy.height != h || copy.format != format) {
+      DeleteTargetCopy();
+      m_gl.GenTextures(1, &copy.texture);
+      MakeLevel(m_gl, copy.texture, w, h, format, nullptr);
+      m_gl.GenFramebuffers(1, &copy.framebuffer);
+      m_gl.BindFramebuffer(GL_FRAMEBUFFER, copy.framebuffer);
+      m_gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, copy.texture, 0);
+      const bool complete = m_gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+      BindTarget();
+      if (!complete) {
+        DeleteTargetCopy();
+        return false;
+      }
+      copy.width = w;
+      copy.height = h;
+      copy.format = format;
+    }
+    m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_target->Framebuffer());
+    m_gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, copy.framebuffer);
+    m_gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    const GLint gw = static_cast<GLint>(w), gh = static_cast<GLint>(h);
+    m_gl.BlitFramebuffer(0, 0, gw, gh, 0, 0, gw, gh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    ApplyColourMask();
+    BindTarget();
+    return true;
+  }
+
+  void DeleteTargetCopy() {
+    TargetCopy& copy = m_targetCopy;
+    if (copy.framebuffer) m_gl.DeleteFramebuffers(1, &copy.framebuffer);
+    if (copy.texture) m_gl.DeleteTextures(1, &copy.texture);
+    copy = TargetCopy{};
   }
 
   // ---- the text-less copy ----
@@ -2135,6 +2216,7 @@ class GLDevice final : public Device {
   Material m_material;
   std::array<GLuint, kMaxStages> m_samplers{};
   GLTexture* m_target = nullptr;
+  TargetCopy m_targetCopy;
   uint32_t m_fvf = 0;
   ElementListDeclaration* m_decl = nullptr;
   uint32_t m_declAttributes = 0;  // locations the last declaration enabled

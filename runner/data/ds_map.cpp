@@ -12,7 +12,9 @@
 
 namespace {
 
-// Largest bucket count a script may ask for.
+// Largest bucket count a script may ask for: the bucket array of a larger
+// count (16 bytes a bucket, up to 32 GB) would fail to allocate at the first
+// add and end the program.
 constexpr int32_t kMaxBuckets = 1 << 24;
 
 CDS_MapNode* NewNode(uint32_t hash, const RValue* key, const RValue* value) {

@@ -521,7 +521,9 @@ void GR_TextureRecord_SetStage(uint32_t stage, TextureRecord* r) {
 void GR_TextureRecord_Resolve(TextureRecord* r) {
   if (!r || (GR_TextureRecord_MadeOnFirstUse(r) && !r->texture)) return;
   // The device draws into a render target's texture directly, so the
-  // texture already holds what was drawn: nothing to copy.
+  // texture already holds what was drawn: nothing to copy. What is drawn into
+  // a target after it was bound as a texture so shows at once, rather than
+  // staying out of the texture until the record is made a target again.
   r->flags &= ~uint32_t{TRF_NEEDS_RESOLVE};
 }
 

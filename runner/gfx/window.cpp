@@ -153,6 +153,8 @@ void GR_Window_Create(int32_t width, int32_t height, uint32_t flags, bool headle
   desc.className = kWindowClassName;
   desc.width = w;
   desc.height = h;
+  // The frame round the client area is the window manager's, of a size not
+  // known here: the client area is what is centred on the display.
   desc.x = (displayWidth - w) / 2;
   desc.y = (displayHeight - h) / 2;
   desc.style = PlatformStyle();
@@ -229,6 +231,8 @@ void SendText(const std::string& text) {
 void KeyDown(const pg::WindowEvent& e) {
   const GraphicsWindowInput& h = Graphics().window;
   if (e.key == 115 && (e.modifiers & pg::kModAlt) && g_ErrorState.childGame && h.gameEnd) h.gameEnd();  // Alt+F4
+  // Held down, Alt+Enter switches once: its repeats would switch back and
+  // forth at the key-repeat rate.
   if (e.key == 13 && (e.modifiers & pg::kModAlt) && !e.repeat && h.toggleFullScreen) h.toggleFullScreen();
   IO_OnKeyDown(e.key, e.repeat);
   if (e.sideKey) IO_OnKeyDown(e.sideKey, e.repeat);
@@ -258,10 +262,13 @@ void GR_Window_HandleEvent(const pg::WindowEvent& e) {
           g_GfxGame.displayResetCountdown = 1;
         break;
       }
+      // A window with no client area is minimised: that changes nothing. A
+      // window brought back from it reports its size again.
+      if (e.width <= 0 || e.height <= 0) break;
       // Every size change counts as the end of a drag.
       g_GfxGame.userResized = true;
-      g_GfxGame.pendingWidth = std::max(e.width, 1);
-      g_GfxGame.pendingHeight = std::max(e.height, 1);
+      g_GfxGame.pendingWidth = e.width;
+      g_GfxGame.pendingHeight = e.height;
       g_GfxGame.displayResetCountdown = 10;
       break;
     case pg::WindowEventKind::FocusGained: g_GfxProcess.windowState.appActive = 1; break;

@@ -162,7 +162,9 @@ const std::vector<std::unique_ptr<IAPPurchase>>& IAP_Purchases() { return g_Serv
 int32_t IAP_DeferredCount() { return static_cast<int32_t>(g_ServicesGame.deferred.size()); }
 
 std::unique_ptr<CDS_Map> IAP_BuildMap(std::initializer_list<IAPField> fields) {
-  auto map = std::make_unique<CDS_Map>(16);
+  // The default 4096 buckets of every map the runner makes: a script walking
+  // the event map meets its keys in their order.
+  auto map = std::make_unique<CDS_Map>();
   for (const IAPField& f : fields) AddKey(map.get(), f.key, f.real, f.text);
   return map;
 }

@@ -2,6 +2,7 @@
 // (surfaceless context), checked by reading pixels back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -127,6 +128,28 @@ TEST_F(GlTextures, RenderTargetStackByReadBack) {
   EXPECT_EQ(px[(2 + 5) * kW + 5 + 5], 0xFFFF0000u);
   EXPECT_EQ(px[2 * kW + 4], kBackground);
   EXPECT_EQ(px[(2 + 8) * kW + 5], kBackground);
+}
+
+// A surface drawn into itself, one pixel to the right: every pixel takes
+// the one left of it as the surface stood before the draw, not as the same
+// draw has already rewritten it.
+TEST_F(GlTextures, ATargetDrawnIntoItselfReadsItsPixelsFromBeforeTheDraw) {
+  const int32_t id = GR_Texture_Create(8, 8, true);
+  TextureRecord* a = GR_Texture_GetRecord(id);
+  ASSERT_TRUE(a && a->texture);
+  std::vector<uint32_t> before(64);
+  for (uint32_t y = 0; y < 8; ++y)
+    for (uint32_t x = 0; x < 8; ++x) before[y * 8 + x] = 0xFF000000u | (x * 30) << 16 | (y * 30);
+  GR_Surface_WritePixels(reinterpret_cast<const uint8_t*>(before.data()), a, 0, 0, 8, 8);
+  ASSERT_TRUE(GR_Surface_PushTarget());
+  ASSERT_TRUE(GR_Surface_SetTarget(0, a));
+  GR_D3D_SetViewport(0, 0, 8, 8);
+  GR_D3D_SetView(0, 0, 8, 8, 0);
+  ASSERT_TRUE(GR_Texture_Draw(id, 1, 0));
+  ASSERT_TRUE(GR_Surface_PopTarget());
+  const std::vector<uint32_t> after = RecordPixels(a, 8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) ASSERT_EQ(after[y * 8 + x], before[y * 8 + std::max(x - 1, 0)]) << x << "," << y;
 }
 
 // Under compressed textures an image page is stored in blocks of 4 x 4

@@ -225,6 +225,22 @@ TEST(GfxDeviceCreation, SizesFromTheDisplayAndTheWindow) {
   }
 }
 
+// The header's flags choose the windowed style: borderless over sizeable
+// over the fixed caption; full screen leaves it alone.
+TEST(GfxDeviceCreation, WindowedStyleFromTheHeaderFlags) {
+  struct Case {
+    uint32_t flags, windowedStyle;
+  };
+  for (const Case& c : {Case{0, 0x00CA0000u}, Case{0x40, 0x00CF0000u}, Case{0x4000, 0x80000000u},
+                        Case{0x4040, 0x80000000u}, Case{0x41, 0x00CF0000u}, Case{1, 0x00CA0000u}}) {
+    pg::RecordingInterface iface{gfxtest::OneAdapter()};
+    DeviceHarness harness;
+    ASSERT_TRUE(harness.Start(&iface, 640, 480, c.flags));
+    EXPECT_EQ(g_GfxProcess.windowState.windowedStyle, c.windowedStyle) << std::hex << c.flags;
+    EXPECT_EQ(g_GfxProcess.windowState.fullScreenStyle, 0x80000000u) << std::hex << c.flags;
+  }
+}
+
 TEST(GfxDeviceCreation, IntelDriverSwitchesToManualClearsUnlessSkipped) {
   for (bool skip : {false, true}) {
     auto config = gfxtest::OneAdapter();
@@ -407,6 +423,19 @@ TEST_F(GfxDevice, UserResizeArmsTheCountdownAndTheResetAppliesTheSize) {
   EXPECT_GE(Matching(iface.Log(), "SetRenderState").size(), 29u);
   EXPECT_EQ(Matching(iface.Log(), "SetSamplerState").size() % 32, 0u);
   EXPECT_GE(Matching(iface.Log(), "SetSamplerState").size(), 32u);
+}
+
+// A minimised window reports no client area: no size is taken from it and no
+// reset is armed, so the window comes back at the size it had.
+TEST_F(GfxDevice, MinimisingTheWindowChangesNothing) {
+  ASSERT_TRUE(harness.Start(&iface, 640, 480, 0x40));
+  for (const auto& [w, h] : {std::pair{0, 0}, std::pair{0, 480}, std::pair{640, 0}}) {
+    GR_Window_HandleEvent(gfxtest::Resize(w, h));
+    EXPECT_EQ(g_GfxGame.displayResetCountdown, 0) << w << " x " << h;
+    EXPECT_EQ(g_GfxGame.pendingWidth, -1) << w << " x " << h;
+    EXPECT_EQ(g_GfxGame.pendingHeight, -1) << w << " x " << h;
+    EXPECT_FALSE(g_GfxGame.userResized) << w << " x " << h;
+  }
 }
 
 TEST_F(GfxDevice, FullScreenFillsTheScreenAndFollowsTheWindowsRealSize) {

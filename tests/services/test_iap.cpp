@@ -12,10 +12,16 @@
 namespace {
 
 std::vector<EventPairs> g_raised;
+// The keys of each raised event's map in the order a script walks them.
+std::vector<std::vector<std::string>> g_keyOrder;
 void Capture(int32_t map) {
   EventPairs pairs = PairsOf(map);
   pairs["<iap_data>"] = std::to_string(g_WorldGame.iapData);
   g_raised.push_back(pairs);
+  std::vector<std::string>& keys = g_keyOrder.emplace_back();
+  if (const CDS_Map* m = DsGetMap(map)) {
+    for (const RValue* k = m->FindFirst(); k; k = m->FindNext(k)) keys.push_back(Show(*k));
+  }
 }
 
 class IapTest : public ::testing::Test {
@@ -30,6 +36,7 @@ class IapTest : public ::testing::Test {
     InitIAPFunctions();
     IAP_SetEventRunner(Capture);
     g_raised.clear();
+    g_keyOrder.clear();
   }
   void TearDown() override {
     IAP_SetEventRunner(nullptr);
@@ -204,6 +211,17 @@ TEST_F(IapTest, ADeferredRequestRunsWhenTheStoreAnswers) {
   EXPECT_EQ(IAP_StoreStatus(), kIapBusy);  // the purchase ran; the consume waits
   EXPECT_EQ(IAP_DeferredCount(), 1);
   EXPECT_TRUE(output.text.ends_with("BILLING: Executing deferred request=1\n"));
+}
+
+// The event map is an ordinary map of 4096 buckets, so a script walking it
+// meets its keys in that map's order: "type" (bucket 2262) before "status"
+// (2787); in 16 buckets the order would be the other way round.
+TEST_F(IapTest, TheEventMapWalksLikeEveryRunnerMap) {
+  IAP_PostStatusEvent(-1);
+  IAP_ProcessEvents();
+  ASSERT_EQ(g_keyOrder.size(), 1u);
+  EXPECT_EQ(g_keyOrder[0], (std::vector<std::string>{"type", "status"}));
+  EXPECT_EQ(IAP_BuildMap({})->BucketCount(), 4096);
 }
 
 TEST_F(IapTest, StoreRepliesUpdateTheTablesAndTheScriptsMap) {

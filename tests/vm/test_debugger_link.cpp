@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "debugger_test_support.h"
@@ -524,6 +526,31 @@ TEST_F(DebuggerLink, ARuntimeErrorHoldsTheGameForTheDebugger) {
   r.Skip(r.Remaining() - error.size() - 5);
   EXPECT_EQ(r.String(), error);
   EXPECT_EQ(r.Remaining(), 0u);
+}
+
+// Code held at a stop waits in the pause loop; the debugger going away lets
+// it go on as a resume would, with the breakpoints cleared and pacing on.
+TEST_F(DebuggerLink, ADebuggerThatLeavesReleasesHeldCode) {
+  StartAndLogIn();
+  Pacing_SetSleepEnabled(false);
+  client.Close();
+  // A loop that never lets go would hold the whole run: end it as failed.
+  std::atomic<bool> released{false};
+  std::thread watchdog([&released] {
+    for (int i = 0; i < 1000 && !released; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (released) return;
+    std::fputs("the pause loop did not let go of the held code\n", stderr);
+    std::_Exit(1);
+  });
+  Debug_WaitWhilePaused();
+  released = true;
+  watchdog.join();
+  EXPECT_FALSE(Debug_IsPaused());
+  EXPECT_FALSE(g_WorldGame.frame.paused);
+  EXPECT_FALSE(Debug_IsConnected());
+  EXPECT_EQ(Debug_StepState().kind, -1);
+  EXPECT_EQ(g_clearBreakpoints, 1);
+  EXPECT_TRUE(Pacing_SleepEnabled());
 }
 
 }  // namespace
