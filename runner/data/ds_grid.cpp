@@ -158,9 +158,11 @@ CDS_Grid::Rect CDS_Grid::Clip(int32_t x1, int32_t y1, int32_t x2, int32_t y2) co
 template <class F>
 void CDS_Grid::VisitDisk(double xm, double ym, double r, F&& f) const {
   if (m_width <= 0 || m_height <= 0) return;
+  // The scan starts at xm - r and ym - r as given, so a negative radius starts
+  // it past the centre; it ends where the distance test can still hold.
   double reach = std::fabs(r);
-  int32_t xs = ClampFloor(xm - reach, 0, m_width - 1), xe = ClampFloor(xm + reach, -1, m_width - 1);
-  int32_t ys = ClampFloor(ym - reach, 0, m_height - 1), ye = ClampFloor(ym + reach, -1, m_height - 1);
+  int32_t xs = ClampFloor(xm - r, 0, m_width), xe = ClampFloor(xm + reach, -1, m_width - 1);
+  int32_t ys = ClampFloor(ym - r, 0, m_height), ye = ClampFloor(ym + reach, -1, m_height - 1);
   double r2 = r * r;
   for (int32_t x = xs; x <= xe; ++x) {
     for (int32_t y = ys; y <= ye; ++y) {

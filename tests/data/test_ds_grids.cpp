@@ -98,6 +98,22 @@ TEST_F(DsGrid, DisksIncludeTheirBoundary) {
   EXPECT_FALSE(g.DiskFind(1e300, 0, 2, &one, &x, &y));  // far outside: nothing visited
 }
 
+// The scan starts at the column and row xm - r and ym - r: a negative radius
+// starts it past the centre, so the disk around (1, 1) covers no cell.
+TEST_F(DsGrid, NegativeRadiusStartsTheScanPastTheCentre) {
+  RValue one = MakeReal(1), two = MakeReal(2);
+  CDS_Grid g(3, 3);
+  g.RegionOp(GRID_OP_SET, 0, 0, 2, 2, &one);
+  g.DiskOp(GRID_OP_SET, 1, 1, -1, &two);
+  g.DiskOp(GRID_OP_SET, 1.9, 1.9, -1.2, &two);  // starts at column and row 3, outside
+  EXPECT_EQ(g.RegionSum(0, 0, 2, 2, false), 9.0);
+  EXPECT_EQ(g.DiskSum(1, 1, -1, false), 0.0);
+  int32_t x = -1, y = -1;
+  EXPECT_FALSE(g.DiskFind(1, 1, -1, &one, &x, &y));
+  RValue out = MakeUndefined();
+  EXPECT_FALSE(g.DiskExtreme(1, 1, -1, 1, &out));
+}
+
 TEST_F(DsGrid, GridRegionCopiesReadBeforeTheyOverwrite) {
   CDS_Grid g(3, 1);
   for (int x = 0; x < 3; ++x) Set(g, x, 0, x + 1);
