@@ -173,11 +173,10 @@ void Buffer_AsyncGroupBegin(const char* name) {
     return;
   }
   std::string group = name ? name : "";
+  // Any other name opens the group, an empty one or ".." too: the files'
+  // paths are checked where they are read and written, so a group folder
+  // that would lie outside the save area only makes its files fail.
   if (group.find_first_of(" \t\r\n\\/") != std::string::npos) {
-    VXError("Group name should not contain whitespace or slash characters.");
-    return;
-  }
-  if (!Data_IsSafeName(group.c_str())) {  // empty, or ".."
     VXError("Group name should not contain whitespace or slash characters.");
     return;
   }

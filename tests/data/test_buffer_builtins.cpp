@@ -270,6 +270,33 @@ TEST_F(BufferBuiltins, AsyncRefusals) {
   EXPECT_FALSE(std::filesystem::exists(root.parent_path() / "escape.bin"));
 }
 
+// Only a name with whitespace or a slash is refused; an empty name or ".."
+// opens the group, and the files then resolve (or fail) by their own paths.
+TEST_F(BufferBuiltins, AsyncGroupNamesWithoutRefusedCharactersOpen) {
+  std::ofstream(root / "plain.bin", std::ios::binary) << "abc";
+  double b = Real("buffer_create", {R(1), R(0), R(1)});
+  for (const char* name : {"", ".."}) {
+    SCOPED_TRACE(name);
+    Call("buffer_async_group_begin", {S(name)});
+    EXPECT_EQ(g_fatal, "");
+    Call("buffer_save_async", {R(b), S("out.bin"), R(0), R(1)});
+    double id = Real("buffer_async_group_end", {});
+    EXPECT_EQ(g_fatal, "");
+    ASSERT_GE(id, 0.0);
+    RunAsync();
+    EXPECT_EQ(EventValue("id"), id);
+    EXPECT_EQ(EventValue("status"), 0.0);  // the group folder is not a place files go
+    EXPECT_FALSE(std::filesystem::exists(root.parent_path() / "out.bin"));
+    // a load falls back to the file name alone
+    Call("buffer_async_group_begin", {S(name)});
+    Call("buffer_load_async", {R(b), S("plain.bin"), R(0), R(-1)});
+    Call("buffer_async_group_end", {});
+    RunAsync();
+    EXPECT_EQ(EventValue("status"), 1.0);
+    EXPECT_EQ(Real("buffer_get_size", {R(b)}), 3.0);
+  }
+}
+
 TEST_F(BufferBuiltins, GroupOptions) {
   EXPECT_EQ(Real("buffer_async_group_option", {S("subtitle"), S("x")}), 1.0);
   EXPECT_EQ(Real("buffer_async_group_option", {S("saveslotsize"), R(3)}), 0.0);
