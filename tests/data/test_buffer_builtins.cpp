@@ -13,6 +13,7 @@
 #include "runner/core/memory.h"
 #include "runner/data/buffer.h"
 #include "runner/data/buffer_builtins.h"
+#include "runner/data/data.h"
 #include "runner/data/data_files.h"
 #include "runner/data/data_hooks.h"
 #include "runner/data/ds.h"
@@ -300,6 +301,16 @@ TEST_F(BufferBuiltins, AsyncGroupNamesWithoutRefusedCharactersOpen) {
 TEST_F(BufferBuiltins, GroupOptions) {
   EXPECT_EQ(Real("buffer_async_group_option", {S("subtitle"), S("x")}), 1.0);
   EXPECT_EQ(Real("buffer_async_group_option", {S("saveslotsize"), R(3)}), 0.0);
+  // Numbers of any kind count, truncated where an integer is kept.
+  EXPECT_EQ(Real("buffer_async_group_option", {S("showdialog"), MakeInt32(1)}), 1.0);
+  EXPECT_EQ(Real("buffer_async_group_option", {S("savepadindex"), MakeInt64(2)}), 0.0);
+  Call("buffer_async_group_option", {S("saveslotsize"), R(-4.9)});
+  // The settings last for the process, beyond the game that stored them.
+  Data_ResetGame();
+  EXPECT_EQ(Buffer_GroupOptions().subtitle, "x");
+  EXPECT_TRUE(Buffer_GroupOptions().showDialog);
+  EXPECT_EQ(Buffer_GroupOptions().padIndex, 2);
+  EXPECT_EQ(Buffer_GroupOptions().slotSize, -4);
   ::testing::internal::CaptureStdout();
   Call("buffer_async_group_option", {S("colour"), R(1)});
   std::string out = ::testing::internal::GetCapturedStdout();
