@@ -107,10 +107,11 @@ TEST_F(BufferBuiltins, CreateChecks) {
   EXPECT_EQ(Real("buffer_create", {R(16), R(0), R(2000)}), -1.0);
   EXPECT_EQ(Real("buffer_create", {R(16), R(0)}), -1.0);
   EXPECT_EQ(Real("buffer_create", {R(16), S("0"), R(1)}), -1.0);
+  EXPECT_EQ(Real("buffer_create", {R(3e9), R(0), R(1)}), -1.0);  // no block that large
   EXPECT_EQ(g_errors,
             (std::vector<std::string>{"buffer_create: Illegal size", "buffer_create: Illegal alignment size",
                                       "buffer_create: Illegal alignment size", "buffer_create: Illegal argument count",
-                                      "buffer_create: Illegal argument type"}));
+                                      "buffer_create: Illegal argument type", "buffer_create: Illegal size"}));
   EXPECT_EQ(Real("buffer_create", {R(16), R(7), R(1)}), -1.0);
   EXPECT_NE(g_fatal.find("Unknown buffer type"), std::string::npos);
   EXPECT_EQ(Real("buffer_create", {R(16), R(0), R(1)}), 0.0);
