@@ -222,8 +222,10 @@ BUILTIN_ROUTINE(F_BufferAsyncGroupOption) {
     o.showDialog = VXGetReal(args, 1) > 0;
     SetReal(result, 1);
   } else if (std::strcmp(option, "temprloc") == 0) {
-    // Extra file locations are not taken from scripts: the save area and
-    // the game's folder are the only places buffer files go.
+    // A script does not widen where the file functions may write: a folder
+    // of its choosing (even "/") would open the whole tree below it to every
+    // file built-in, so the save area and the game's folder stay the only
+    // places files go.
   } else if (std::strcmp(option, "savepadindex") == 0) {
     o.padIndex = VXGetInt32(args, 1);
   } else if (std::strcmp(option, "saveslotsize") == 0) {

@@ -17,6 +17,7 @@
 #include "runner/data/data_files.h"
 #include "runner/data/data_hooks.h"
 #include "runner/data/ds.h"
+#include "runner/files/paths.h"
 #include "runner/core/core_host.h"
 
 namespace {
@@ -312,6 +313,10 @@ TEST_F(BufferBuiltins, GroupOptions) {
   EXPECT_TRUE(Buffer_GroupOptions().showDialog);
   EXPECT_EQ(Buffer_GroupOptions().padIndex, 2);
   EXPECT_EQ(Buffer_GroupOptions().slotSize, -4);
+  // "temprloc" opens no folder to the file functions.
+  const std::string outside = (root.parent_path() / "elsewhere").string();
+  EXPECT_EQ(Real("buffer_async_group_option", {S("temprloc"), S(outside.c_str())}), 0.0);
+  EXPECT_FALSE(LoadSave_WhitelistFind(Whitelist::Save, outside + "/f.bin"));
   ::testing::internal::CaptureStdout();
   Call("buffer_async_group_option", {S("colour"), R(1)});
   std::string out = ::testing::internal::GetCapturedStdout();
