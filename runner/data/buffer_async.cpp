@@ -117,6 +117,8 @@ void Data_RunAsyncRequests(void (*dispatch)(int32_t mapIndex, int32_t subtype)) 
   }
 }
 
+const BufferGroupOptions& Buffer_GroupOptions() { return g_DataProcess.groupOptions; }
+
 void Buffer_ResetAsyncGroups() {
   g_DataGame.asyncGroup = GroupState();
   g_DataGame.asyncWaiting.clear();
@@ -173,11 +175,10 @@ void Buffer_AsyncGroupBegin(const char* name) {
     return;
   }
   std::string group = name ? name : "";
+  // Any other name opens the group, an empty one or ".." too: the files'
+  // paths are checked where they are read and written, so a group folder
+  // that would lie outside the save area only makes its files fail.
   if (group.find_first_of(" \t\r\n\\/") != std::string::npos) {
-    VXError("Group name should not contain whitespace or slash characters.");
-    return;
-  }
-  if (!Data_IsSafeName(group.c_str())) {  // empty, or ".."
     VXError("Group name should not contain whitespace or slash characters.");
     return;
   }
@@ -207,11 +208,10 @@ double Buffer_AsyncGroupEnd() {
 BUILTIN_ROUTINE(F_BufferAsyncGroupOption) {
   SetReal(result, 0);
   if (args[0].Kind() != KIND_STRING) return;
-  GroupOptions& o = g_DataGame.asyncGroup.options;
+  BufferGroupOptions& o = g_DataProcess.groupOptions;
   const char* option = RValue_GetText(&args[0]);
   if (!option) return;
   const char* text = args[1].Kind() == KIND_STRING ? RValue_GetText(&args[1]) : nullptr;
-  auto number = [&] { return args[1].Kind() == KIND_REAL || args[1].Kind() == KIND_BOOL ? args[1].real : 0.0; };
   if (std::strcmp(option, "subtitle") == 0) {
     o.subtitle = text ? text : "";
     SetReal(result, 1);
@@ -219,15 +219,17 @@ BUILTIN_ROUTINE(F_BufferAsyncGroupOption) {
     o.slotTitle = text ? text : "";
     SetReal(result, 1);
   } else if (std::strcmp(option, "showdialog") == 0) {
-    o.showDialog = number() > 0;
+    o.showDialog = VXGetReal(args, 1) > 0;
     SetReal(result, 1);
   } else if (std::strcmp(option, "temprloc") == 0) {
-    // Extra file locations are not taken from scripts: the save area and
-    // the game's folder are the only places buffer files go.
+    // A script does not widen where the file functions may write: a folder
+    // of its choosing (even "/") would open the whole tree below it to every
+    // file built-in, so the save area and the game's folder stay the only
+    // places files go.
   } else if (std::strcmp(option, "savepadindex") == 0) {
-    o.padIndex = static_cast<int32_t>(number());
+    o.padIndex = VXGetInt32(args, 1);
   } else if (std::strcmp(option, "saveslotsize") == 0) {
-    o.slotSize = static_cast<int32_t>(number());
+    o.slotSize = VXGetInt32(args, 1);
   } else {
     g_Console.debug->Output("unknown option %s passed to F_BUFFER_Async_Group_Option\n", option);
   }

@@ -69,6 +69,8 @@ BUILTIN_ROUTINE(F_BufferCreate) {
   SetReal(result, -1);
   if (!CheckArgs(argc, args, "rrr", "buffer_create: ")) return;
   double size = args[0].real, alignment = args[2].real;
+  // A size past the largest block (or NaN) is refused too: truncated to an
+  // integer it would make a smaller buffer than asked for, or an empty one.
   if (!(size >= 1) || size > kBufferMaxSize) {
     Data_ReportError("buffer_create: Illegal size");
     return;

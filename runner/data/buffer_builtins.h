@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Registers the 34 buffer_* built-ins (in their fixed order).
 void InitBufferFunctions();
@@ -29,3 +30,13 @@ void Data_RunAsyncRequests(void (*dispatch)(int32_t mapIndex, int32_t subtype));
 
 // Forgets the open group and the pending entries (runner teardown, tests).
 void Buffer_ResetAsyncGroups();
+
+// The save dialog's settings buffer_async_group_option stores. They last for
+// the life of the process; nothing in the runner acts on them.
+struct BufferGroupOptions {
+  std::string subtitle, slotTitle;
+  bool showDialog = false;
+  int32_t padIndex = 0;
+  int32_t slotSize = 0;
+};
+const BufferGroupOptions& Buffer_GroupOptions();

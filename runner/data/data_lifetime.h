@@ -3,7 +3,8 @@
 // precision and the asynchronous saves and loads; started afresh by
 // Data_ResetGame in data.cpp when a run ends) and what the process
 // keeps (DataProcess: the buffers' serial numbers, the argument-checking
-// form of the grid accessors and the routines the program or a test put in).
+// form of the grid accessors, the save groups' stored options and the
+// routines the program or a test put in).
 #pragma once
 
 #include <cstdint>
@@ -33,18 +34,10 @@ struct AsyncEntry {
 // Newest entry first, as the calls put them at the head of their list.
 using EntryList = std::deque<AsyncEntry>;
 
-struct GroupOptions {
-  std::string subtitle, slotTitle;
-  bool showDialog = false;
-  int32_t padIndex = 0;
-  int32_t slotSize = 0;
-};
-
 struct GroupState {
   EntryList pendingSaves, pendingLoads;
   bool open = false;
   std::string name;
-  GroupOptions options;
 };
 
 // ---- by lifetime ----
@@ -85,6 +78,8 @@ struct DataProcess {
   DataRandomFn randomInt = nullptr;
   MachineIdFn machineId = nullptr;
   DsSecureMapBinding secureBinding;
+  // What buffer_async_group_option stored; kept across games.
+  BufferGroupOptions groupOptions;
 };
 
 extern DataGame g_DataGame;

@@ -13,9 +13,11 @@
 #include "runner/core/memory.h"
 #include "runner/data/buffer.h"
 #include "runner/data/buffer_builtins.h"
+#include "runner/data/data.h"
 #include "runner/data/data_files.h"
 #include "runner/data/data_hooks.h"
 #include "runner/data/ds.h"
+#include "runner/files/paths.h"
 #include "runner/core/core_host.h"
 
 namespace {
@@ -106,10 +108,11 @@ TEST_F(BufferBuiltins, CreateChecks) {
   EXPECT_EQ(Real("buffer_create", {R(16), R(0), R(2000)}), -1.0);
   EXPECT_EQ(Real("buffer_create", {R(16), R(0)}), -1.0);
   EXPECT_EQ(Real("buffer_create", {R(16), S("0"), R(1)}), -1.0);
+  EXPECT_EQ(Real("buffer_create", {R(3e9), R(0), R(1)}), -1.0);  // no block that large
   EXPECT_EQ(g_errors,
             (std::vector<std::string>{"buffer_create: Illegal size", "buffer_create: Illegal alignment size",
                                       "buffer_create: Illegal alignment size", "buffer_create: Illegal argument count",
-                                      "buffer_create: Illegal argument type"}));
+                                      "buffer_create: Illegal argument type", "buffer_create: Illegal size"}));
   EXPECT_EQ(Real("buffer_create", {R(16), R(7), R(1)}), -1.0);
   EXPECT_NE(g_fatal.find("Unknown buffer type"), std::string::npos);
   EXPECT_EQ(Real("buffer_create", {R(16), R(0), R(1)}), 0.0);
@@ -270,9 +273,50 @@ TEST_F(BufferBuiltins, AsyncRefusals) {
   EXPECT_FALSE(std::filesystem::exists(root.parent_path() / "escape.bin"));
 }
 
+// Only a name with whitespace or a slash is refused; an empty name or ".."
+// opens the group, and the files then resolve (or fail) by their own paths.
+TEST_F(BufferBuiltins, AsyncGroupNamesWithoutRefusedCharactersOpen) {
+  std::ofstream(root / "plain.bin", std::ios::binary) << "abc";
+  double b = Real("buffer_create", {R(1), R(0), R(1)});
+  for (const char* name : {"", ".."}) {
+    SCOPED_TRACE(name);
+    Call("buffer_async_group_begin", {S(name)});
+    EXPECT_EQ(g_fatal, "");
+    Call("buffer_save_async", {R(b), S("out.bin"), R(0), R(1)});
+    double id = Real("buffer_async_group_end", {});
+    EXPECT_EQ(g_fatal, "");
+    ASSERT_GE(id, 0.0);
+    RunAsync();
+    EXPECT_EQ(EventValue("id"), id);
+    EXPECT_EQ(EventValue("status"), 0.0);  // the group folder is not a place files go
+    EXPECT_FALSE(std::filesystem::exists(root.parent_path() / "out.bin"));
+    // a load falls back to the file name alone
+    Call("buffer_async_group_begin", {S(name)});
+    Call("buffer_load_async", {R(b), S("plain.bin"), R(0), R(-1)});
+    Call("buffer_async_group_end", {});
+    RunAsync();
+    EXPECT_EQ(EventValue("status"), 1.0);
+    EXPECT_EQ(Real("buffer_get_size", {R(b)}), 3.0);
+  }
+}
+
 TEST_F(BufferBuiltins, GroupOptions) {
   EXPECT_EQ(Real("buffer_async_group_option", {S("subtitle"), S("x")}), 1.0);
   EXPECT_EQ(Real("buffer_async_group_option", {S("saveslotsize"), R(3)}), 0.0);
+  // Numbers of any kind count, truncated where an integer is kept.
+  EXPECT_EQ(Real("buffer_async_group_option", {S("showdialog"), MakeInt32(1)}), 1.0);
+  EXPECT_EQ(Real("buffer_async_group_option", {S("savepadindex"), MakeInt64(2)}), 0.0);
+  Call("buffer_async_group_option", {S("saveslotsize"), R(-4.9)});
+  // The settings last for the process, beyond the game that stored them.
+  Data_ResetGame();
+  EXPECT_EQ(Buffer_GroupOptions().subtitle, "x");
+  EXPECT_TRUE(Buffer_GroupOptions().showDialog);
+  EXPECT_EQ(Buffer_GroupOptions().padIndex, 2);
+  EXPECT_EQ(Buffer_GroupOptions().slotSize, -4);
+  // "temprloc" opens no folder to the file functions.
+  const std::string outside = (root.parent_path() / "elsewhere").string();
+  EXPECT_EQ(Real("buffer_async_group_option", {S("temprloc"), S(outside.c_str())}), 0.0);
+  EXPECT_FALSE(LoadSave_WhitelistFind(Whitelist::Save, outside + "/f.bin"));
   ::testing::internal::CaptureStdout();
   Call("buffer_async_group_option", {S("colour"), R(1)});
   std::string out = ::testing::internal::GetCapturedStdout();
@@ -334,5 +378,88 @@ TEST_F(BufferBuiltins, SurfacesThroughTheHook) {
   std::fill(buf->GetData(), buf->GetData() + 20, 0x11);
   Call("buffer_set_surface", {R(b), R(1), R(0), R(-4), R(0)});
   EXPECT_EQ(pixels, std::vector<uint8_t>(16, 0xAB));
+  Graphics_Install(saved);
+}
+
+// Vertex buffer 1 holds four 4-byte vertices (bytes 0..15), 2 is frozen and
+// 3 is empty; no other exists.
+TEST_F(BufferBuiltins, VertexBufferCopies) {
+  static const std::vector<uint8_t> vertices = [] {
+    std::vector<uint8_t> v(16);
+    for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<uint8_t>(i);
+    return v;
+  }();
+  const GraphicsInterface saved = Graphics();
+  GraphicsInterface graphics = saved;
+  graphics.data = {};
+  graphics.data.vertexBuffer = [](int32_t index, DataVertexBufferInfo* info) {
+    if (index < 1 || index > 3) return false;
+    *info = {vertices.data(), index == 3 ? 0 : 4, 4, index == 2};
+    return true;
+  };
+  Graphics_Install(graphics);
+  auto bytesOf = [](double index) {
+    IBuffer* b = Buffer_Lookup(static_cast<int32_t>(index));
+    return b ? std::vector<uint8_t>(b->GetData(), b->GetData() + b->GetSize()) : std::vector<uint8_t>{};
+  };
+  const std::string base = "buffer_create_from_vertex_buffer: ", ext = "buffer_create_from_vertex_buffer_ext: ";
+  struct Refusal {
+    const char* name;
+    std::vector<double> args;
+    std::string message;
+  } refusals[] = {
+      {"buffer_create_from_vertex_buffer", {1, 0}, base + "Illegal argument count"},
+      {"buffer_create_from_vertex_buffer", {9, 0, 1}, base + "Specified vertex buffer doesn't exist."},
+      {"buffer_create_from_vertex_buffer", {2, 0, 1}, base + "Can't create buffer from frozen vertex buffer."},
+      {"buffer_create_from_vertex_buffer", {3, 0, 1}, base + "Can't create buffer from empty vertex buffer."},
+      {"buffer_create_from_vertex_buffer", {1, 0, 0}, base + "Illegal alignment size"},
+      {"buffer_create_from_vertex_buffer_ext", {2, 0, 1, 0, 1}, ext + "Can't create buffer from frozen vertex buffer."},
+      {"buffer_create_from_vertex_buffer_ext", {1, 0, 1025, 0, 1}, ext + "Illegal alignment size"},
+      {"buffer_create_from_vertex_buffer_ext", {1, 0, 1, 0, 0}, ext + "Specified number of verts invalid."},
+      {"buffer_create_from_vertex_buffer_ext", {1, 0, 1, 4, 1}, ext + "Specified start vertex out of range."},
+      {"buffer_create_from_vertex_buffer_ext", {1, 0, 1, -1, 1}, ext + "Specified start vertex out of range."},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.message);
+    g_errors.clear();
+    std::vector<RValue> args;
+    for (double d : r.args) args.push_back(R(d));
+    EXPECT_EQ(Real(r.name, args), -1.0);
+    EXPECT_EQ(g_errors, std::vector<std::string>{r.message});
+  }
+  g_errors.clear();
+  EXPECT_EQ(Real("buffer_create_from_vertex_buffer", {R(1), S("0"), R(1)}), -1.0);
+  EXPECT_EQ(g_errors, std::vector<std::string>{base + "Illegal argument type"});
+
+  g_errors.clear();
+  EXPECT_EQ(bytesOf(Real("buffer_create_from_vertex_buffer", {R(1), R(0), R(1)})), vertices);
+  // from vertex 2, asking for five: cut to the two that are there
+  EXPECT_EQ(bytesOf(Real("buffer_create_from_vertex_buffer_ext", {R(1), R(0), R(1), R(2), R(5)})),
+            std::vector<uint8_t>(vertices.begin() + 8, vertices.end()));
+
+  // Copies: a fixed destination keeps its size, a grow one grows.
+  double fixed = Real("buffer_create", {R(6), R(0), R(1)});
+  double grow = Real("buffer_create", {R(2), R(1), R(1)});
+  Call("buffer_copy_from_vertex_buffer", {R(1), R(1), R(1), R(fixed), R(2)});
+  EXPECT_EQ(bytesOf(fixed), (std::vector<uint8_t>{0, 0, 4, 5, 6, 7}));
+  Call("buffer_copy_from_vertex_buffer", {R(1), R(3), R(9), R(grow), R(1)});
+  EXPECT_EQ(bytesOf(grow), (std::vector<uint8_t>{0, 12, 13, 14, 15}));
+  EXPECT_TRUE(g_errors.empty());
+  const std::string copy = "buffer_copy_from_vertex_buffer: ";
+  for (auto [args, message] : std::vector<std::pair<std::vector<double>, std::string>>{
+           {{9, 0, 1, fixed, 0}, "Illegal Vertex Buffer Index"},
+           {{2, 0, 1, fixed, 0}, "Can't copy from frozen vertex buffer."},
+           {{3, 0, 1, fixed, 0}, "Can't copy from empty vertex buffer."},
+           {{1, 0, 0, fixed, 0}, "Specified number of verts invalid."},
+           {{1, 4, 1, fixed, 0}, "Specified start vertex out of range."},
+           {{1, 0, 1, 99, 0}, "Illegal Destination Buffer Index"},
+       }) {
+    g_errors.clear();
+    std::vector<RValue> rv;
+    for (double d : args) rv.push_back(R(d));
+    Call("buffer_copy_from_vertex_buffer", rv);
+    EXPECT_EQ(g_errors, std::vector<std::string>{copy + message});
+  }
+  EXPECT_EQ(bytesOf(fixed), (std::vector<uint8_t>{0, 0, 4, 5, 6, 7}));
   Graphics_Install(saved);
 }
