@@ -104,7 +104,10 @@ double ParticleGetData(Int buffer, Flags flags) {
 double ParticleGetDataParticle(Int index, Int buffer, Flags flags) {
   CPhysicsWorld* w = WorldFor("physics_particle_get_data_particle");
   if (!w) return -1;
-  if (IBuffer* b = BufferOrReport(buffer)) w->ExportParticleData(b, flags, index, index + 1);
+  // Only an index that names a particle writes; the check keeps index + 1
+  // from overflowing at the largest index.
+  IBuffer* b = BufferOrReport(buffer);
+  if (b && index >= 0 && index < w->Particles().Count()) w->ExportParticleData(b, flags, index, index + 1);
   return -1;
 }
 

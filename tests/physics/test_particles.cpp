@@ -121,6 +121,9 @@ TEST_F(PhysicsParticleTest, ExportLayoutAndBufferPosition) {
   clear();
   Call("physics_particle_get_data_particle", {3, double(index), 2});  // index == count
   EXPECT_TRUE(untouchedFrom(0));
+  // The largest index names no particle either (the one after it does not exist).
+  Call("physics_particle_get_data_particle", {2147483647.0, double(index), 2});
+  EXPECT_TRUE(untouchedFrom(0));
   Errors().clear();
   Call("physics_particle_get_data", {double(index) + 99, 2});
   EXPECT_EQ(LastError(), "Illegal Buffer Index");
