@@ -113,6 +113,10 @@ TEST_F(LegacyTest, DeletedSoundIdsAreNotHandedOutAgain) {
   EXPECT_EQ(Sound_Find("missing.wav"), -1);
   EXPECT_EQ(Sound_Replace(5, "missing.wav", 0, true), 0);
   EXPECT_EQ(Sound_Number(), 5);
+  // A sound added from a missing file answers -1 but keeps its slot and name.
+  EXPECT_EQ(Sound_Add("absent.wav", 0, true), -1);
+  EXPECT_EQ(Sound_Find("absent.wav"), 5);
+  EXPECT_EQ(Sound_Number(), 6);
 }
 
 // A WAVE image cut after its fmt chunk (no data chunk) gets no sound and a
