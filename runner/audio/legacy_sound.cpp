@@ -529,10 +529,11 @@ int32_t Sound_Add(const std::string& file, int32_t kind, bool preload) {
   return index;
 }
 
+// The replacement takes the old sound's place under the old sound's name.
 int32_t Sound_Replace(int32_t index, const std::string& file, int32_t kind, bool preload) {
   if (!g_AudioGame.sounds.InRange(index)) return 0;
   auto* sound = new CSound();
-  PutSound(index, file, sound);
+  g_AudioGame.sounds.Put(index, sound);
   return sound->LoadFromFile(file, kind, preload) ? 1 : 0;
 }
 

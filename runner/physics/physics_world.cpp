@@ -56,6 +56,8 @@ static const char* ObjectNameOf(const CInstance* instance) {
   return object ? object->name.c_str() : "<undefined>";
 }
 
+// A value that is not a finite number is refused where it would reach a
+// body: stored there it makes every later position of the world not a number.
 static bool Finite(b2Vec2 v) { return v.IsValid(); }
 static bool Finite(float v) { return std::isfinite(v); }
 
@@ -757,6 +759,8 @@ void CPhysicsObject::SetFixtureRestitution(int32_t index, float value) {
 void CPhysicsObject::SetFixtureDensity(int32_t index, float value) {
   b2Fixture* f = Fixture(index);
   if (!f) return;
+  // The library takes only a density of 0 or more (it asserts on others): a
+  // negative one would give the body a negative mass.
   if (!Finite(value) || value < 0) {
     Physics_Error(false, "The density of a fixture must be a finite number of 0 or more");
     return;

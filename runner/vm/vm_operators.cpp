@@ -743,8 +743,10 @@ uint8_t* TwoOperands(Op op, uint32_t word, uint8_t* sp, VMContext* ctx) {
   if (!ReportFault(ctx, op, right, left)) {
     bool divideByZero = false;
     if (isBitwise) {
-      result = (op == Op::kShl || op == Op::kShr) ? Shift(left, right, op == Op::kShl, (word & 0x8000) != 0)
-                                                  : Bitwise(op, left, right);
+      // Bit 15 (zero filling) belongs to shr alone: shl ignores it.
+      result = (op == Op::kShl || op == Op::kShr)
+                   ? Shift(left, right, op == Op::kShl, op == Op::kShr && (word & 0x8000) != 0)
+                   : Bitwise(op, left, right);
     } else {
       result = Arithmetic(op, left, right, &divideByZero);
     }

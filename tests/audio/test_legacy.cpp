@@ -102,12 +102,21 @@ TEST_F(LegacyTest, DeletedSoundIdsAreNotHandedOutAgain) {
   Sound_AddRecord("snd_a", std::make_unique<CSound>());
   EXPECT_EQ(Sound_Find("snd_a"), 3);
   EXPECT_EQ(Sound_Add("theme.mp3", 1, false), 4);
-  // The file is missing, so the replacement answers 0, but it takes the id.
+  // The file is missing, so the replacement answers 0, but it takes the id;
+  // the name stays the one the index had (none for the deleted sound).
   EXPECT_EQ(Sound_Replace(0, "missing.wav", 0, true), 0);
   EXPECT_TRUE(Sound_Exists(0));
-  EXPECT_EQ(Sound_GetName(0), "missing.wav");
+  EXPECT_EQ(Sound_GetName(0), "");
+  EXPECT_EQ(Sound_Replace(3, "missing.wav", 0, true), 0);
+  EXPECT_EQ(Sound_GetName(3), "snd_a");
+  EXPECT_EQ(Sound_Find("snd_a"), 3);
+  EXPECT_EQ(Sound_Find("missing.wav"), -1);
   EXPECT_EQ(Sound_Replace(5, "missing.wav", 0, true), 0);
   EXPECT_EQ(Sound_Number(), 5);
+  // A sound added from a missing file answers -1 but keeps its slot and name.
+  EXPECT_EQ(Sound_Add("absent.wav", 0, true), -1);
+  EXPECT_EQ(Sound_Find("absent.wav"), 5);
+  EXPECT_EQ(Sound_Number(), 6);
 }
 
 // A WAVE image cut after its fmt chunk (no data chunk) gets no sound and a

@@ -35,7 +35,10 @@ TEST_F(PhysicsBuiltinsTest, MessagesWithoutRoomOrWorld) {
       {"physics_pause_enable",
        {1},
        "physics_pause_enable() The current room does not have a physics world representation"},
+      {"physics_world_update_iterations", {5}, "No room is available to create a physics world for"},
       {"physics_world_draw_debug", {1}, "The current room does not have a physics world representation"},
+      {"physics_draw_debug", {}, "The current room does not have a physics world representation"},
+      {"physics_joint_delete", {1}, "The current room does not have a physics world representation"},
   };
   for (const Case& c : noRoom) {
     Errors().clear();
@@ -48,6 +51,16 @@ TEST_F(PhysicsBuiltinsTest, MessagesWithoutRoomOrWorld) {
   Case noWorld[] = {
       {"physics_world_gravity", {0, 10}, "The current room does not have a physics world representation"},
       {"physics_world_update_iterations", {5}, "The current room does not have a physics world representation"},
+      {"physics_world_update_speed", {60}, "The current room does not have a physics world representation"},
+      {"physics_fixture_set_box_shape",
+       {double(fixture), 5, 5},
+       "The current room does not have a physics world representation"},
+      {"physics_fixture_set_edge_shape",
+       {double(fixture), 0, 0, 5, 5},
+       "The current room does not have a physics world representation"},
+      {"physics_fixture_bind_ext",
+       {double(fixture), -1, 0, 0},
+       "Cannot bind a fixture if no physics world exists for the current room"},
       {"physics_fixture_set_circle_shape",
        {double(fixture), 5},
        "The current room does not have a physics world representation"},

@@ -35,39 +35,72 @@ class PhysicsParticleTest : public PhysicsRoom {
   }
 };
 
+// Every particle built-in in registration order, with its argument count,
+// the name its missing-world message carries and whether it gives a result.
+// A built-in without a result leaves it undefined.
 TEST_F(PhysicsParticleTest, WithoutAWorldEachBuiltInNamesItselfOrItsStandIn) {
   DropWorld();
   struct Case {
     const char* builtin;
-    std::vector<double> args;
+    int args;
     const char* name;
     bool hasResult;
   } cases[] = {
-      {"physics_particle_count", {}, "physics_particle_count", true},
-      {"physics_particle_set_flags", {0, 1}, "physics_particle_group_delete", false},
-      {"physics_particle_get_group_flags", {0}, "physics_particle_create", true},
-      {"physics_particle_get_data", {0, 1}, "physics_particle_data", true},
-      {"physics_particle_draw", {1, 0, 0, 0}, "physics_particles_draw", false},
-      {"physics_particle_group_get_ang_vel", {0}, "physics_particle_group_get_x", true},
-      {"physics_particle_get_radius", {}, "physics_particle_radius", true},
-      {"physics_particle_set_density", {1}, "physics_particle_set_radius", false},
-      {"physics_particle_group_join", {0, 1}, "physics_particle_group_join", false},
-      // The rest of the built-ins whose message names another.
-      {"physics_particle_set_category_flags", {0, 1}, "physics_particle_group_delete", false},
-      {"physics_particle_set_group_flags", {0, 1}, "physics_particle_group_delete", false},
-      {"physics_particle_draw_ext", {1, 0, 0, 0, 1, 1, 0, 0, 1}, "physics_particles_draw", false},
-      {"physics_particle_get_max_count", {}, "physics_particle_max_count", true},
-      {"physics_particle_get_density", {}, "physics_particle_density", true},
-      {"physics_particle_get_damping", {}, "physics_particle_damping", true},
-      {"physics_particle_get_gravity_scale", {}, "physics_particle_gravity_scale", true},
+      {"physics_particle_create", 8, "physics_particle_create", true},
+      {"physics_particle_delete", 1, "physics_particle_delete", false},
+      {"physics_particle_delete_region_circle", 3, "physics_particle_delete_region_circle", false},
+      {"physics_particle_delete_region_box", 4, "physics_particle_delete_region_box", false},
+      {"physics_particle_delete_region_poly", 1, "physics_particle_delete_region_poly", false},
+      {"physics_particle_set_flags", 2, "physics_particle_group_delete", false},
+      {"physics_particle_set_category_flags", 2, "physics_particle_group_delete", false},
+      {"physics_particle_draw", 4, "physics_particles_draw", false},
+      {"physics_particle_draw_ext", 9, "physics_particles_draw", false},
+      {"physics_particle_count", 0, "physics_particle_count", true},
+      {"physics_particle_get_data", 2, "physics_particle_data", true},
+      {"physics_particle_get_data_particle", 3, "physics_particle_get_data_particle", true},
+      {"physics_particle_group_begin", 12, "physics_particle_group_begin", false},
+      {"physics_particle_group_circle", 2, "physics_particle_group_circle", false},
+      {"physics_particle_group_box", 3, "physics_particle_group_box", false},
+      {"physics_particle_group_polygon", 1, "physics_particle_group_polygon", false},
+      {"physics_particle_group_add_point", 3, "physics_particle_group_add_point", false},
+      {"physics_particle_group_end", 0, "physics_particle_group_end", true},
+      {"physics_particle_group_join", 2, "physics_particle_group_join", false},
+      {"physics_particle_group_delete", 1, "physics_particle_group_delete", false},
+      {"physics_particle_group_count", 1, "physics_particle_group_count", true},
+      {"physics_particle_group_get_data", 3, "physics_particle_group_get_data", true},
+      {"physics_particle_group_get_mass", 1, "physics_particle_group_get_mass", true},
+      {"physics_particle_group_get_inertia", 1, "physics_particle_group_get_inertia", true},
+      {"physics_particle_group_get_centre_x", 1, "physics_particle_group_get_centre_x", true},
+      {"physics_particle_group_get_centre_y", 1, "physics_particle_group_get_centre_y", true},
+      {"physics_particle_group_get_vel_x", 1, "physics_particle_group_get_vel_x", true},
+      {"physics_particle_group_get_vel_y", 1, "physics_particle_group_get_vel_y", true},
+      {"physics_particle_group_get_ang_vel", 1, "physics_particle_group_get_x", true},
+      {"physics_particle_group_get_x", 1, "physics_particle_group_get_x", true},
+      {"physics_particle_group_get_y", 1, "physics_particle_group_get_y", true},
+      {"physics_particle_group_get_angle", 1, "physics_particle_group_get_angle", true},
+      {"physics_particle_set_group_flags", 2, "physics_particle_group_delete", false},
+      {"physics_particle_get_group_flags", 1, "physics_particle_create", true},
+      {"physics_particle_get_max_count", 0, "physics_particle_max_count", true},
+      {"physics_particle_get_radius", 0, "physics_particle_radius", true},
+      {"physics_particle_get_density", 0, "physics_particle_density", true},
+      {"physics_particle_get_damping", 0, "physics_particle_damping", true},
+      {"physics_particle_get_gravity_scale", 0, "physics_particle_gravity_scale", true},
+      {"physics_particle_set_max_count", 1, "physics_particle_set_max_count", false},
+      {"physics_particle_set_radius", 1, "physics_particle_set_radius", false},
+      {"physics_particle_set_density", 1, "physics_particle_set_radius", false},
+      {"physics_particle_set_damping", 1, "physics_particle_set_damping", false},
+      {"physics_particle_set_gravity_scale", 1, "physics_particle_set_gravity_scale", false},
   };
   for (const Case& c : cases) {
     Errors().clear();
-    double r = Call(c.builtin, c.args);
+    const double r = Call(c.builtin, std::vector<double>(static_cast<size_t>(c.args), 0.0));
+    EXPECT_EQ(Errors().size(), 1u) << c.builtin;
     EXPECT_EQ(LastError(), std::string(c.name) + "() The current room does not have a physics world representation")
         << c.builtin;
     if (c.hasResult) {
       EXPECT_EQ(r, -1) << c.builtin;
+    } else {
+      EXPECT_TRUE(std::isnan(r)) << c.builtin;
     }
   }
 }
@@ -345,6 +378,22 @@ TEST_F(PhysicsParticleTest, RegionsOfInfiniteSizeTakeEveryParticle) {
   EXPECT_EQ(Call("physics_particle_count", {}), 3);
   Call("physics_particle_delete_region_box", {0, 0, 1e40, 1e40});
   EXPECT_EQ(Call("physics_particle_count", {}), 0);
+}
+
+// A group whose particles all go by other means than its own deletion keeps
+// its slot, empty, until it is deleted; then the slot is free again.
+TEST_F(PhysicsParticleTest, AGroupEmptiedByARegionKeepsItsSlot) {
+  World()->Particles().SetRadius(0.2f);
+  const int32_t a = int32_t(BoxGroup(0, 0, 6, 6));
+  ASSERT_GT(World()->Group(a)->Count(), 0);
+  Call("physics_particle_delete_region_circle", {0, 0, 100});
+  ASSERT_NE(World()->Group(a), nullptr);
+  EXPECT_EQ(Call("physics_particle_group_count", {double(a)}), 0);
+  EXPECT_EQ(BoxGroup(200, 0, 6, 6), a + 1);
+  Call("physics_particle_group_delete", {double(a)});
+  EXPECT_EQ(World()->Group(a), nullptr);
+  EXPECT_GT(Call("physics_particle_group_count", {double(a + 1)}), 0);
+  EXPECT_EQ(BoxGroup(300, 0, 6, 6), a);
 }
 
 // A group joined into itself stays whole in its slot.

@@ -295,6 +295,9 @@ TEST_F(Operators, BitwiseAndShifts) {
   Check("shr of an int", W(op::kShr, I, I), Iv(-8), Iv(1), I, Real(-4));
   Check("shr all bits out", W(op::kShr, L, D), Dv(1), Lv(70), D, Real(0));
   Check("zero-filling shr", W(op::kShr, I, I, 0x8000), Iv(-1), Iv(28), I, Real(15));
+  // Bit 15 selects zero filling in shr only: a shl result with it set stays signed.
+  Check("shl.d.d with bit 15", W(op::kShl, D, D, 0x8000), Dv(-1), Dv(1), D, Real(-2));
+  Check("shl of an int by a real with bit 15", W(op::kShl, D, I, 0x8000), Iv(-1), Dv(1), D, Real(-2));
   Check("shr.b.b", W(op::kShr, B, B), Bv(1), Bv(1), B, Error("DoShr :: Execution Error"));
   Check("and string items", W(op::kAnd, S, S), Sv(0), Sv(1), S,
         Error("DoAnd :: Execution Engine - Cannot operate on string type"));

@@ -380,6 +380,70 @@ TEST_F(Storage, LayersOrderByDepthAndTakeInstances) {
   EXPECT_TRUE(Instance_Find(100002)->inLayer);
 }
 
+// Each tile record becomes an entry of the shared storage (the colour split
+// into the blend's low three bytes and the alpha of its top byte), and a block
+// made after the storage grew leaves the earlier block's entries as they were.
+TEST_F(Storage, TileBlocksKeepTheirEntriesWhenTheStorageGrows) {
+  package::Room r;
+  r.layoutVersion = 2;
+  auto tileLayer = [](uint32_t id, int32_t order, int32_t count, int32_t firstId) {
+    package::RoomLayer l;
+    l.id = id;
+    l.type = 3;
+    l.order = order;
+    for (int32_t i = 0; i < count; ++i) {
+      package::TileDef t;
+      t.x = i;
+      t.y = -i;
+      t.background = 3;
+      t.left = 1, t.top = 2, t.width = 16, t.height = 8;
+      t.depth = 250;
+      t.id = firstId + i;
+      t.xScale = 2, t.yScale = 0.5f;
+      t.colour = 0x80123456;
+      l.tiles.push_back(t);
+    }
+    return l;
+  };
+  // 1000 entries fit the first 1024; the next 100 make it grow with the
+  // first block already filled.
+  r.layers = {tileLayer(1, 0, 1000, 1), tileLayer(2, 1, 100, 5001)};
+  auto* room = new CRoom();
+  room->LoadFromRecord(r);
+  Room_ListSet(0, room);
+  Order({0});
+  StartGame();
+  ASSERT_EQ(Layer_Count(), 2);
+  EXPECT_EQ(TileStorage_Capacity(), 2048);
+  const LayerElement* first = Layer_Find(1)->head;
+  const LayerElement* second = Layer_Find(2)->head;
+  ASSERT_EQ(first->kind, 3);
+  ASSERT_EQ(second->kind, 3);
+  EXPECT_EQ(first->tileCount, 1000);
+  EXPECT_EQ(second->tileCount, 100);
+  for (int32_t i : {0, 500, 999}) {
+    const TileEntry* e = TileStorage_Entry(first->firstTile + i);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->id, 1 + i);
+    EXPECT_EQ(e->x, static_cast<float>(i));
+    EXPECT_EQ(e->y, static_cast<float>(-i));
+  }
+  const TileEntry* e = TileStorage_Entry(second->firstTile + 99);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->id, 5100);
+  EXPECT_EQ(e->background, 3);
+  EXPECT_EQ(e->sourceX, 1);
+  EXPECT_EQ(e->sourceY, 2);
+  EXPECT_EQ(e->width, 16);
+  EXPECT_EQ(e->height, 8);
+  EXPECT_EQ(e->depth, 250.0f);
+  EXPECT_EQ(e->xscale, 2.0f);
+  EXPECT_EQ(e->yscale, 0.5f);
+  EXPECT_EQ(e->blend, 0x123456u);
+  EXPECT_EQ(e->alpha, 128.0f / 255.0f);
+  EXPECT_EQ(e->visible, 1);
+}
+
 // A loaded game stands in the layers of its own room, whatever room was
 // running when it was loaded, with each of its instances in its layer.
 TEST_F(Storage, ALoadedGameStandsInTheLayersOfItsRoom) {
