@@ -451,10 +451,15 @@ bool HasProperty(VXObjectBase* o, const char* name) {
     if (OwnProperty(p, name)) return true;
   }
   if (o != R().runnerGlobals) return false;
-  RValue scratch = MakeUndefined();
-  const bool runnerName = RunnerGlobal(name, &scratch);
-  RValue_Free(&scratch);
-  return runnerName;
+  // A global built-in variable is there whether or not reading it now would
+  // raise an error (argument0 outside a script), so its getter is not run:
+  // a for-in over "kw" asks this of every name it lists.
+  const int32_t var = Variable_BuiltIn_Find(name);
+  if (var >= 0 && IsBuiltinVariableName(name)) {
+    const RBuiltinVar* entry = Variable_BuiltIn_Entry(var);
+    return entry && entry->get;
+  }
+  return HoldRunnerName(name) != nullptr;
 }
 
 void Put(VXObjectBase* o, const char* name, const RValue* value) {
