@@ -98,8 +98,8 @@ int32_t Audio_CreateBufferSound(int32_t buffer, int32_t format, int32_t rate, in
   auto* s = new AudioSound;
   const int32_t id = E().bufferSounds.Insert(s);
   if (id < 0) return -1;
+  // The first check also reports an error left pending before this call.
   ALuint al = 0;
-  alGetError();
   alGenBuffers(1, &al);
   Audio_CheckError("Audio_CreateBufferSound(1)");
   const ALenum alFormat = AlFormat(format, channels);

@@ -81,6 +81,16 @@ TEST_F(QueueTest, BufferSoundArgumentsAndLengths) {
   EXPECT_EQ(Audio_FreeBufferSound(100000 + 50), 0);
 }
 
+// An OpenAL error pending when a buffer sound is made is logged by the check
+// after its buffer is generated.
+TEST_F(QueueTest, AnErrorPendingBeforeABufferSoundIsLoggedByItsFirstCheck) {
+  const int32_t b = AddBuffer(S16Tone(1000, 8000));
+  alSourcef(0xDEADu, AL_GAIN, 1.0f);  // no such source
+  EXPECT_EQ(Audio_CreateBufferSound(b, 4, 8000, 0, 0, 0), 100000);
+  EXPECT_TRUE(console.Has("OpenAL error: " + std::to_string(AL_INVALID_NAME) + " (Audio_CreateBufferSound(1))\n"));
+  EXPECT_FALSE(console.Has("Audio_CreateBufferSound(2)"));
+}
+
 // A buffer sound belongs to group 0 like the package's own sounds: stopping
 // the group's sounds stops it too; another group's stop leaves it playing.
 TEST_F(QueueTest, StoppingGroupZeroStopsBufferSounds) {
