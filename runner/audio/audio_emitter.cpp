@@ -158,8 +158,9 @@ void AudioEmitters_Update() {
         }
       }
       if (live) {
+        // The error read after the push is whatever is pending then, also one
+        // left by an earlier step of the frame: it is logged here, not lost.
         if (ALuint s = Audio_SourceOf(*v)) {
-          alGetError();
           alSource3f(s, AL_POSITION, em->x, em->y, em->z);
           alSource3f(s, AL_VELOCITY, em->vx, em->vy, em->vz);
           if (alGetError() != AL_NO_ERROR) g_Console.debug->Output("Error updating emitter\n");
@@ -266,8 +267,10 @@ void Audio_SetFalloffModel(int32_t model) {
 void AudioListener_Apply() {
   AudioListener* l = E().listener.get();
   if (!l || !alcGetCurrentContext()) return;
+  // Each check reads the error pending after its call: one left before the
+  // push (by the frame's scripts or the group update) is logged with the
+  // position, not dropped.
   ALenum error;
-  alGetError();
   alListener3f(AL_POSITION, l->x, l->y, l->z);
   if ((error = alGetError()) != AL_NO_ERROR) g_Console.debug->Output("Error setting listener position %d\n", error);
   alListener3f(AL_VELOCITY, l->vx, l->vy, l->vz);

@@ -98,8 +98,8 @@ int32_t Audio_CreateBufferSound(int32_t buffer, int32_t format, int32_t rate, in
   auto* s = new AudioSound;
   const int32_t id = E().bufferSounds.Insert(s);
   if (id < 0) return -1;
+  // The first check also reports an error left pending before this call.
   ALuint al = 0;
-  alGetError();
   alGenBuffers(1, &al);
   Audio_CheckError("Audio_CreateBufferSound(1)");
   const ALenum alFormat = AlFormat(format, channels);
@@ -200,6 +200,8 @@ int32_t Audio_QueueSound(int32_t queue, int32_t buffer, int32_t offset, int32_t 
     v->loop = false;
     v->priority = 10.0f;
     if (ALuint s = Audio_SourceOf(*v)) {
+      // A voice the emitter update let go still has its sound's buffer bound;
+      // OpenAL refuses to queue blocks on such a source, so it is cleared first.
       alSourceStop(s);
       alSourcei(s, AL_BUFFER, 0);
       alSourcef(s, AL_MAX_DISTANCE, kAudioDefaultMaxDistance);

@@ -217,9 +217,10 @@ int Count(const char* sub, const char* s) {
 int Pos(const char* sub, const char* s) { return UTF8_Pos(sub, s) + 1; }
 
 std::string FormatNumber(double x, int tot, int dec) {
-  // A negative decimal count has no meaning for the format; print none.
-  if (dec < 0) dec = 0;
+  // The width is tot + dec as given. A negative decimal count has no
+  // meaning for the format, so the number is then printed without decimals.
   const long long width = static_cast<long long>(tot) + dec;
+  if (dec < 0) dec = 0;
   // A negative width left-aligns, as the "%-Nf" form would. Width and
   // decimals are capped so a script cannot ask for gigabytes of padding.
   const int w = width > 100000 ? 100000 : (width < -100000 ? -100000 : static_cast<int>(width));

@@ -211,6 +211,27 @@ TEST_F(EmitterTest, ListenerAndMasterGain) {
   EXPECT_FLOAT_EQ(Audio_GetMasterGain(1), 0.0f);
 }
 
+// An OpenAL error still pending when the listener or an emitter's voices are
+// pushed is read and logged by that push, under its own text.
+TEST_F(EmitterTest, PushesLogTheErrorPendingAfterThem) {
+  const ALenum kInvalidName = AL_INVALID_NAME;
+  const std::string code = std::to_string(kInvalidName);
+  alSourcef(0xDEADu, AL_GAIN, 1.0f);  // no such source
+  AudioListener_Apply();
+  EXPECT_TRUE(console.Has("Error setting listener position " + code + "\n"));
+  EXPECT_FALSE(console.Has("Error setting listener velocity"));
+  EXPECT_EQ(alGetError(), AL_NO_ERROR);
+
+  const int32_t e = Audio_EmitterCreate();
+  ASSERT_GE(Audio_PlaySound(e, 0, 1, 1), 400001);
+  AudioEmitters_Update();
+  EXPECT_FALSE(console.Has("Error updating emitter"));
+  alSourcef(0xDEADu, AL_GAIN, 1.0f);
+  AudioEmitters_Update();
+  EXPECT_TRUE(console.Has("Error updating emitter\n"));
+  EXPECT_EQ(alGetError(), AL_NO_ERROR);
+}
+
 TEST_F(EmitterTest, FalloffModels) {
   struct Case {
     int32_t model;

@@ -81,6 +81,16 @@ TEST_F(QueueTest, BufferSoundArgumentsAndLengths) {
   EXPECT_EQ(Audio_FreeBufferSound(100000 + 50), 0);
 }
 
+// An OpenAL error pending when a buffer sound is made is logged by the check
+// after its buffer is generated.
+TEST_F(QueueTest, AnErrorPendingBeforeABufferSoundIsLoggedByItsFirstCheck) {
+  const int32_t b = AddBuffer(S16Tone(1000, 8000));
+  alSourcef(0xDEADu, AL_GAIN, 1.0f);  // no such source
+  EXPECT_EQ(Audio_CreateBufferSound(b, 4, 8000, 0, 0, 0), 100000);
+  EXPECT_TRUE(console.Has("OpenAL error: " + std::to_string(AL_INVALID_NAME) + " (Audio_CreateBufferSound(1))\n"));
+  EXPECT_FALSE(console.Has("Audio_CreateBufferSound(2)"));
+}
+
 // A buffer sound belongs to group 0 like the package's own sounds: stopping
 // the group's sounds stops it too; another group's stop leaves it playing.
 TEST_F(QueueTest, StoppingGroupZeroStopsBufferSounds) {
@@ -160,6 +170,34 @@ TEST_F(QueueTest, APlayingQueueIsRefusedByThePlainPlayOnly) {
   EXPECT_EQ(Audio_PlaySound(emitter, q, 0, 1), voice + 3);
   EXPECT_TRUE(Audio_IsPlaying(q));
   EXPECT_GT(Render(4410), 0.01);
+}
+
+// A voice the emitter update let go still holds its sound's buffer on its
+// source; a queue that takes that voice plays its blocks all the same.
+TEST_F(QueueTest, AQueueTakesTheVoiceAnEmitterLetGo) {
+  const int32_t sound = Audio_CreateBufferSound(AddBuffer(S16Tone(441, 8000)), 4, 44100, 0, 0, 0);  // 10 ms
+  const int32_t emitter = Audio_EmitterCreate();
+  ASSERT_GE(Audio_PlaySound(emitter, sound, 0, 1), 400001);
+  Render(4410);
+  Audio_Tick();
+  const AudioVoice* let = Audio_Engine().voices[0].get();
+  ASSERT_FALSE(let->active);
+  ALint bound = 0;
+  alGetSourcei(Audio_SourceOf(*let), AL_BUFFER, &bound);
+  ASSERT_NE(bound, 0);
+
+  const int32_t q = Audio_CreatePlayQueue(4, 44100, 0);
+  const int32_t block = AddBuffer(S16Tone(4410, 8000));
+  const int32_t voice = Audio_QueueSound(q, block, 0, 0);
+  ASSERT_GE(voice, 400001);
+  EXPECT_FALSE(console.Has("OpenAL Error"));
+  ASSERT_GE(Audio_PlaySimpleSound(q, 1, 0), 400001);
+  EXPECT_GT(Render(2205), 0.01);
+  Render(4410);
+  Audio_Tick();
+  ASSERT_EQ(Events().size(), 1u);
+  EXPECT_EQ(MapNumber(Events()[0].map, "buffer_id"), block);
+  EXPECT_EQ(MapNumber(Events()[0].map, "queue_shutdown"), 0);
 }
 
 // audio_stop_sound on a queue that holds blocks but was never played leaves

@@ -260,6 +260,8 @@ TEST(StringBuiltins, FormatNumberWidthIsTotPlusDec) {
   EXPECT_EQ(text::FormatNumber(3.14159, 4, 2), "  3.14");
   EXPECT_EQ(text::FormatNumber(-2.5, 0, 0), "-2");  // halves to even
   EXPECT_EQ(text::FormatNumber(7, 3, 1), " 7.0");
+  // A negative decimal count still counts in the width: 8 + -2 is 6.
+  EXPECT_EQ(text::FormatNumber(3.14159, 8, -2), "     3");
   EXPECT_EQ(text::FormatNumber(1e300, 1, 2).size(), 304u);  // longer than any fixed buffer
 }
 

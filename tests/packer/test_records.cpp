@@ -132,6 +132,70 @@ TEST(Options, CurrentLayoutWithAnotherVersionKeepsTheDefaults) {
   EXPECT_EQ(o, Options{});
 }
 
+// Each field of both layouts at the word (or switch bit) the layout tables
+// give it: one word set at a time over a chunk of zeros.
+TEST(Options, EveryFieldSitsAtItsWordInBothLayouts) {
+  ScopedCapture capture;
+  struct Field {
+    const char* name;
+    uint32_t oldWord, currentWord;  // currentWord 2: a bit of the switch word
+    int bit;                        // -1: a number field
+    uint32_t Options::*number;
+  };
+  const Field fields[] = {
+      {"start full screen", 0, 2, 0, nullptr},
+      {"new audio", 2, 2, 2, nullptr},
+      {"show cursor", 4, 2, 4, nullptr},
+      {"change display mode", 9, 2, 7, nullptr},
+      {"switch 8", 13, 2, 8, nullptr},
+      {"Alt+Enter", 15, 2, 9, nullptr},
+      {"switch 10", 16, 2, 10, nullptr},
+      {"switch 14", 20, 2, 14, nullptr},
+      {"freeze", 22, 2, 15, nullptr},
+      {"switch 16", 23, 2, 16, nullptr},
+      {"switch 17", 27, 2, 17, nullptr},
+      {"switch 18", 29, 2, 18, nullptr},
+      {"switch 20", 31, 2, 20, nullptr},
+      {"abort on every error", 32, 2, 21, nullptr},
+      {"unset variable is an error", 33, 2, 22, nullptr},
+      {"window colour", 8, 5, -1, &Options::windowColour},
+      {"colour depth", 10, 6, -1, &Options::colourDepth},
+      {"resolution", 11, 7, -1, &Options::resolution},
+      {"frequency", 12, 8, -1, &Options::frequency},
+      {"option word 9", 14, 9, -1, &Options::word9},
+      {"option word 10", 21, 10, -1, &Options::word10},
+  };
+  for (const bool old : {true, false}) {
+    auto chunk = [old](uint32_t at, uint32_t value) {
+      return [old, at, value](const std::vector<uint32_t>&) {
+        std::vector<uint32_t> w(old ? 36 : 16, 0);
+        if (!old) w[0] = 0x80000000u, w[1] = 2;
+        w[at] = value;  // the constant count stays 0
+        return w;
+      };
+    };
+    LoadResult base = LoadOptions(15, chunk(old ? 24 : 3, 0));
+    ASSERT_TRUE(base.ok()) << base.error.fault;
+    const Options& zero = base.package->game().options;
+    for (const Field& f : fields) {
+      SCOPED_TRACE(std::string(old ? "old layout: " : "current layout: ") + f.name);
+      const uint32_t at = old ? f.oldWord : f.currentWord;
+      const uint32_t value = f.bit >= 0 && !old ? 1u << f.bit : 0x123456u;
+      LoadResult r = LoadOptions(15, chunk(at, value));
+      ASSERT_TRUE(r.ok()) << r.error.fault;
+      Options expected = zero;
+      if (f.bit >= 0) expected.SetSwitch(f.bit, true);
+      if (f.number) expected.*f.number = 0x123456u;
+      EXPECT_EQ(r.package->game().options, expected);
+    }
+    // The scale and word 14, the two fields of other types.
+    LoadResult scale = LoadOptions(15, chunk(old ? 5 : 4, 50));
+    EXPECT_EQ(scale.package->game().options.scale, 50);
+    LoadResult word14 = LoadOptions(15, chunk(old ? 28 : 14, 255));
+    EXPECT_TRUE(word14.package->game().options.word14);
+  }
+}
+
 TEST(Options, HugeConstantCountIsRefused) {
   ScopedCapture capture;
   LoadResult r = LoadOptions(15, [](const std::vector<uint32_t>&) {
