@@ -418,8 +418,10 @@ def main():
         import contrast
         # A run limited to some walks holds just their pictures to the references.
         only = set(names) if wanted else None
-        matched = compare.check(references, folder, only)
+        # The comparison reports last: a failing run's tail (scripts/test
+        # repeats its last lines at the end) then names the pictures that differ.
         readable = contrast.check(folder, only)
+        matched = compare.check(references, folder, only)
         sys.exit(matched or readable)
 
 
