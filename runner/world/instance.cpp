@@ -168,6 +168,9 @@ void CInstance::CopyFrom(const CInstance* src, bool addToObjectLists) {
   carriedIn = 0;
   id = src->id;
   sprite_index = src->sprite_index;
+  // Skeleton state is made on first use for the sprite it poses, so this
+  // instance's own goes even when the source has none yet: kept, it would
+  // pose the source's sprite with another sprite's skeleton.
   DropSkeleton(this);
   if (const auto copy = Graphics().world.skeletonCopy; src->skeleton && copy) skeleton = copy(src->skeleton, this);
   image_index = src->image_index;

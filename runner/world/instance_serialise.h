@@ -240,7 +240,8 @@ bool Instance_Deserialise(CInstance* inst, B& b, bool addToObjectLists, const ch
   inst->bbox_right = s.bbox_right;
   inst->bbox_top = s.bbox_top;
   inst->bbox_bottom = s.bbox_bottom;
-  inst->bboxDirty = 0;
+  // The box stays flagged as binding the object left it: it is given back as
+  // saved, and its first use computes it from the sprite as this game has it.
   inst->visible = s.visible;
   inst->solid = s.solid;
   inst->persistent = s.persistent;

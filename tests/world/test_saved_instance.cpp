@@ -97,6 +97,10 @@ class SavedInstance : public WorldTest {
     Obj(0, "a", -1, 7);
     Obj(1, "b", -1, 9);
   }
+  void TearDown() override {
+    Draw_ClearResourceFacts();
+    WorldTest::TearDown();
+  }
   CInstance* Sample() {
     auto* i = new CInstance(12.5f, -4, 100321, 1, false);
     i->SetAlarm(11, 6);
@@ -143,6 +147,162 @@ TEST_F(SavedInstance, RoundTripsEveryFieldAndWritesTheBoxLeftRightTopBottom) {
   EXPECT_TRUE(dst.NamedVars()->GetValue(Code_Variable_Find("extra_var"), ARRAY_INDEX_NONE, &named));
   EXPECT_EQ(named.real, 4);
   delete src;
+}
+
+// A buffer that also keeps the type and value of every write, in order.
+class RecordingBuffer : public Buffer {
+ public:
+  std::vector<std::pair<int, double>> writes;
+  void Write(int type, double* v) {
+    writes.emplace_back(type, *v);
+    Buffer::Write(type, v);
+  }
+};
+
+// One field of the saved record: its buffer type, a value to store and how
+// the instance holds it.
+struct SavedField {
+  const char* name;
+  int type;
+  double value;
+  void (*set)(CInstance&, double);
+  double (*get)(const CInstance&);
+};
+
+// clang-format off
+#define SAVED(field, type, value, cast)                                        \
+  SavedField{#field, type, value,                                              \
+             [](CInstance& i, double v) { i.field = static_cast<cast>(v); },   \
+             [](const CInstance& i) { return static_cast<double>(i.field); }}
+// clang-format on
+#define S32F(field, value) SAVED(field, 6, value, int32_t)
+#define BOOLF(field, value) SAVED(field, 6, value, uint8_t)
+#define F32F(field, value) SAVED(field, 8, value, float)
+
+// The record's fields in the order they are written, each with a value of its
+// own, so that two fields swapped or written in another type show.
+const std::vector<SavedField>& SavedLayout() {
+  static const std::vector<SavedField> layout = {
+      S32F(id, 100777),
+      BOOLF(deactivated, 1),
+      S32F(object_index, 1),
+      S32F(sprite_index, 5000),
+      F32F(image_index, 2.5),
+      F32F(image_speed, 0.75),
+      F32F(image_xscale, 1.5),
+      F32F(image_yscale, -2.25),
+      F32F(image_angle, 33.5),
+      F32F(image_alpha, 0.125),
+      SAVED(image_blend, 5, 4293844428.0, uint32_t),
+      S32F(mask_index, 4000),
+      F32F(depth, -3.5),
+      BOOLF(preciseCollision, 1),
+      F32F(x, 12.5),
+      F32F(y, -4.25),
+      F32F(xstart, 7.5),
+      F32F(ystart, 8.5),
+      F32F(xprevious, 9.5),
+      F32F(yprevious, 10.5),
+      F32F(direction, 45.5),
+      F32F(speed, 3.5),
+      F32F(friction, 0.0625),
+      F32F(gravity_direction, 250.5),
+      F32F(gravity, 0.3125),
+      F32F(hspeed, 2.75),
+      F32F(vspeed, -1.75),
+      S32F(bbox_left, -11),
+      S32F(bbox_right, 22),
+      S32F(bbox_top, -33),
+      S32F(bbox_bottom, 44),
+      BOOLF(visible, 0),
+      BOOLF(solid, 1),
+      BOOLF(persistent, 0),
+      S32F(alarms[0], 100),
+      S32F(alarms[1], 101),
+      S32F(alarms[2], 102),
+      S32F(alarms[3], 103),
+      S32F(alarms[4], 104),
+      S32F(alarms[5], 105),
+      S32F(alarms[6], 106),
+      S32F(alarms[7], 107),
+      S32F(alarms[8], 108),
+      S32F(alarms[9], 109),
+      S32F(alarms[10], 110),
+      S32F(alarms[11], 111),
+      BOOLF(pendingRemoval, 1),
+      S32F(path_index, 300),
+      F32F(path_position, 0.25),
+      F32F(path_positionprevious, 0.1875),
+      F32F(path_speed, 4.5),
+      F32F(path_scale, 1.25),
+      F32F(path_orientation, 15.5),
+      S32F(path_endaction, 3),
+      F32F(pathOriginX, 64.5),
+      F32F(pathOriginY, 65.5),
+      S32F(timeline_index, 200),
+      F32F(timelinePositionPrevious, 5.5),
+      F32F(timeline_position, 6.5),
+      F32F(timeline_speed, 0.5),
+      BOOLF(timeline_running, 0),
+      BOOLF(timeline_loop, 1),
+      BOOLF(wasOutsideRoom, 1),
+  };
+  return layout;
+}
+
+#undef S32F
+#undef BOOLF
+#undef F32F
+#undef SAVED
+
+TEST_F(SavedInstance, RecordHoldsEveryFieldInOrderWithItsTypeAndReadsBackEachOne) {
+  CInstance src(0, 0, 0, 1, false);
+  for (const SavedField& f : SavedLayout()) f.set(src, f.value);
+  src.bboxDirty = 0;  // the box above is taken as it is
+  RecordingBuffer b;
+  Instance_Serialise(&src, b);
+  const std::vector<SavedField>& layout = SavedLayout();
+  ASSERT_GE(b.writes.size(), layout.size());
+  for (size_t k = 0; k < layout.size(); ++k) {
+    EXPECT_EQ(b.writes[k].first, layout[k].type) << "field " << k + 1 << " " << layout[k].name;
+    EXPECT_EQ(b.writes[k].second, layout[k].value) << "field " << k + 1 << " " << layout[k].name;
+  }
+  src.pendingRemoval = 0;
+
+  CInstance dst(0, 0, 0, 0, false);
+  const char* error = nullptr;
+  ASSERT_TRUE(Instance_Deserialise(&dst, b, false, &error)) << error;
+  EXPECT_EQ(b.cursor, b.bytes.size());
+  for (const SavedField& f : layout) EXPECT_EQ(f.get(dst), f.value) << f.name;
+  dst.pendingRemoval = 0;
+}
+
+// Binding the object flags the box for recomputation, and reading the record
+// leaves it so: the saved box is given back as it was, but the first use
+// computes it from the sprite as this game has it.
+TEST_F(SavedInstance, ReadInstanceComputesItsBoxAgainOnFirstUse) {
+  Draw_SetSpriteFacts(3, BoxSprite(8, 6, 0, 0));
+  CInstance src(20, 30, 100600, 1, false);
+  src.SetSpriteIndex(3);
+  // A box and precision the saving session's sprite gave.
+  src.bbox_left = 1;
+  src.bbox_right = 2;
+  src.bbox_top = 3;
+  src.bbox_bottom = 4;
+  src.preciseCollision = 1;
+  src.bboxDirty = 0;
+  Buffer b;
+  Instance_Serialise(&src, b);
+  CInstance dst(0, 0, 0, 0, false);
+  const char* error = nullptr;
+  ASSERT_TRUE(Instance_Deserialise(&dst, b, false, &error)) << error;
+  EXPECT_EQ((std::vector<int>{dst.bbox_left, dst.bbox_right, dst.bbox_top, dst.bbox_bottom}),
+            (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_TRUE(dst.bboxDirty);
+  dst.UpdateBoundingBox();
+  EXPECT_EQ((std::vector<int>{dst.bbox_left, dst.bbox_right, dst.bbox_top, dst.bbox_bottom}),
+            (std::vector<int>{20, 27, 30, 35}));
+  EXPECT_FALSE(dst.preciseCollision);
 }
 
 // A sprite, mask, path or timeline the game does not have (one the saving
