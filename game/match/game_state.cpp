@@ -320,6 +320,9 @@ GAME_EVENT(obj_game_state_Create_0) {
   ClearCountdown();
   Self(v::send_time_ingame) = 0;
   Self(v::send_time_ingame_max) = kClockInterval;
+  // A client that joins a match in play enters it without the play phase's
+  // start: the step times count from here.
+  ResetFrameTimes();
   Self(v::text) = "";
   for (v::Instance list : {v::game_name_list, v::game_name_col_list, v::game_name_space_list, v::game_msg_list,
                            v::game_msg_col_list, v::game_msg_space_list}) {

@@ -405,6 +405,25 @@ TEST_F(MatchFlow, ClientDeclaresASilentHostGoneAfterThirtySeconds) {
   EXPECT_TRUE(InstanceExists(obj::obj_host_left)) << "the dialog follows in the next step";
 }
 
+// A client joining a match in play enters the phase from the host's
+// message, not through the phase's start: its steps still count their times.
+TEST_F(MatchFlow, ClientJoiningPlayInProgressCountsItsStepTimes) {
+  EditCoreHost([](CoreHostInterface& h) { h.builtinVars.fpsReal = [] { return 40.0f; }; });
+  AddRow(kOther);
+  AddRow(kMe);
+  Start(1, false);
+  Target(state, v::gameplay_max_ms) = 60000;
+  Target(state, v::init_gameplay_inprogress) = 1;
+  Frame();
+  Frame();
+  EXPECT_FALSE(Error_Aborting());
+  EXPECT_EQ(State(v::doing_gameplay), 1);
+  EXPECT_EQ(State(v::frame_steps), 2);
+  EXPECT_EQ(State(v::frame_ms_sum), 50);
+  EXPECT_EQ(State(v::frame_ms_worst), 25);
+  EditCoreHost([](CoreHostInterface& h) { h.builtinVars.fpsReal = nullptr; });
+}
+
 TEST_F(MatchFlow, MapChangeClearsTheRoomAndKeepsTheRegistry) {
   AddRow(kMe);
   Start(1);

@@ -6,7 +6,9 @@ the LAN list and join it, A readies up once they are in its lobby.
 
 pair       B joins; both load the map and B's player, walking, moves on A's
            copy. B's site answers its update check four seconds late, as
-           on a loaded machine, which the menus wait out.
+           on a loaded machine, which the menus wait out. Once play has
+           started, C joins the match in play: it loads the map straight
+           from the browser and its player, walking, moves on A's copy.
 match      B and C join a Free For All (3 minutes, from the host's remembered
            set-up). A arms every player from its console; B's submachine gun
            kills C's player (A makes B's shots, C replays them), and every
@@ -67,6 +69,23 @@ def pair():
     run.check(step, host.wait_for(r"^client %s entered the map at" % numbers[0], 90), "B's player never reached A")
     walker.send("hold d", "wait 120", "release d")
     run.check(step, host.wait_for(r"^client %s moved to" % numbers[0], 120), "B's player did not move on A's copy")
+    if run.failures:
+        return
+    step = "C joins the match in play"
+    if not run.check(step, host.wait_for(r"^play started$", 120), "A's play did not start"):
+        return
+    late = run.copy("C")
+    unlisted = h.join_game(late)
+    if not run.check(step, unlisted == [], "C did not reach A's game on the LAN list"):
+        return
+    joined = run.check(step, late.wait_for(r"^joined as client (\d+)$", 300), "C was not admitted to A's match")
+    if not joined or not h.map_loaded(run, step, late):
+        return
+    number = joined.group(1)
+    run.check(step, host.wait_for(r"^client %s entered the map at" % number, 120), "C's player never reached A")
+    late.send("hold a", "wait 120", "release a")
+    run.check(step, host.wait_for(r"^client %s moved to" % number, 120), "C's player did not move on A's copy")
+    run.check(step, late.running(), "C's copy ended in the match")
 
 
 def taunt(host, player, other):
@@ -149,7 +168,8 @@ def match():
 
 
 SUCCESS = {
-    "pair": "B joined A's lobby, both loaded the map and B's player moved on A's copy",
+    "pair": "B joined A's lobby, both loaded the map and B's player moved on A's copy; C joined the match in play "
+            "and its player moved on A's copy",
     "match": "three copies: B's shots made by A and replayed by C killed C's player, whose death scene every copy "
              "showed; B's taunt reached A and C and played there; the match ended alike, the next map started",
     "lossy": "three copies on a lossy loopback: the kill, the match's end and the next map alike on every copy, "
