@@ -538,11 +538,14 @@ void HandleCollision() {
     for (InstanceNode* na = A->ownInstances.head; na;) {
       InstanceNode* nextA = na->next;
       CInstance* a = na->instance;
+      // a is taken or passed over once, when its turn comes: one that an
+      // event of this pair deactivates still meets the rest of B's instances
+      // (a destroyed one collides with nothing). Each b is looked at anew.
       if (!Skip(a, c)) {
         for (InstanceNode* nb = B->ownInstances.head; nb;) {
           InstanceNode* nextB = nb->next;
           CInstance* b = nb->instance;
-          if (!Skip(b, c) && !Skip(a, c) && Collision_Instance(a, b, true)) {
+          if (!Skip(b, c) && Collision_Instance(a, b, true)) {
             if (a->solid || b->solid) {
               BackToPrevious(a);
               BackToPrevious(b);

@@ -510,6 +510,33 @@ TEST_F(Frame, SolidFlagsSetByTheCollisionEventDecideTheMoveAfterIt) {
   Draw_ClearResourceFacts();
 }
 
+// An instance of the pair's first object is taken or passed over once, when
+// its turn comes: one its own collision event deactivates goes on to meet the
+// rest of the other object's instances in that stage. The other side is
+// looked at per meeting, so a wall deactivated by an event is met no more.
+TEST_F(Frame, AnInstanceDeactivatedInItsCollisionEventMeetsTheRestOfThePair) {
+  UseBoxSprite();
+  constexpr int kBall = 0, kWall = 1;
+  constexpr int C = 100003, D = 100004;
+  Obj(kBall, "ball")->spriteIndex = 0;
+  Obj(kWall, "wall")->spriteIndex = 0;
+  On(kBall, kEventCollision, kWall, [](CInstance* self, CInstance*) {
+    CInstance* off = Instance_Find(self->id == A ? A : C);  // A leaves itself, D the wall it meets next
+    off->deactivated = 1;
+    Pending_QueueActivation(off);
+  });
+  // A and D each overlap the walls B and C.
+  Room(0, {{kBall, A, 0, 0}, {kWall, B, 8, 0}, {kWall, C, 0, 8}, {kBall, D, 8, 8}});
+  Order({0});
+  StartGame();
+  Log().clear();
+  HandleCollision();
+  EXPECT_EQ(Text(Log()), Text({{kEventCollision, kWall, kBall, A},
+                               {kEventCollision, kWall, kBall, A},
+                               {kEventCollision, kWall, kBall, D}}));
+  Draw_ClearResourceFacts();
+}
+
 // A room whose physics world steps in the motion stage raises its own
 // collision events: the frame's collision stage does not run at all then.
 TEST_F(Frame, APhysicsWorldLeavesOutTheCollisionStage) {
