@@ -468,6 +468,9 @@ bool RunGif(GifFileType* gif, uint32_t** result, int32_t* width, int32_t* height
         for (int y = 0; y < d.Height; ++y)
           if (DGifGetLine(gif, &raster[static_cast<size_t>(y) * d.Width], d.Width) == GIF_ERROR) return false;
       }
+      // The image is placed on the screen at its own position and row width and
+      // clipped to it: read on at the screen's row width, an image wider than the
+      // screen would come out sheared.
       auto* px = static_cast<uint32_t*>(KW_ALLOC_ZERO(static_cast<uint32_t>(sw * sh * 4)));
       for (int y = 0; y < d.Height; ++y) {
         const int ty = d.Top + y;

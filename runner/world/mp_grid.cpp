@@ -27,6 +27,8 @@ CGrid* Find(int32_t id) {
 // grid's corner are taken in 64 bits: two 32-bit positions can lie further
 // apart than 32 bits hold.
 bool CellSpan(int32_t a, int32_t b, int32_t origin, int32_t size, int32_t count, int32_t* first, int32_t* last) {
+  // Cells of no width cover nothing (and the division below would be by zero).
+  if (size == 0) return false;
   const int64_t from = std::max<int64_t>(0, (int64_t{std::min(a, b)} - origin) / size);
   const int64_t to = std::min<int64_t>(int64_t{count} - 1, (int64_t{std::max(a, b)} - origin) / size);
   if (from > to) return false;
@@ -111,11 +113,13 @@ int32_t Grid_Create(int32_t left, int32_t top, int32_t hcells, int32_t vcells, i
   auto g = std::make_unique<CGrid>();
   g->left = left;
   g->top = top;
-  // Sizes below 1 would divide by zero or allocate a negative count.
+  // A negative count would allocate a negative number of cells. The cell
+  // sizes are kept as given, zero and negative ones too: such a grid holds
+  // no point, so it finds no path.
   g->hcells = std::max(hcells, 0);
   g->vcells = std::max(vcells, 0);
-  g->cellWidth = std::max(cellWidth, 1);
-  g->cellHeight = std::max(cellHeight, 1);
+  g->cellWidth = cellWidth;
+  g->cellHeight = cellHeight;
   g->cells.assign(static_cast<size_t>(g->hcells) * g->vcells, kGridFree);
   for (size_t k = 0; k < g_WorldGame.grids.size(); ++k) {
     if (!g_WorldGame.grids[k]) {

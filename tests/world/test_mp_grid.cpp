@@ -179,13 +179,30 @@ TEST_F(Grid, IdsAreReused) {
   EXPECT_FALSE(Grid_Exists(grid));
   EXPECT_EQ(Grid_GetCell(grid, 0, 0), -1);
   EXPECT_EQ(Grid_Create(0, 0, 2, 2, 1, 1), grid) << "the first free entry";
-  // A cell size of 0 would divide by zero: it is taken as 1.
-  const int thin = Grid_Create(0, 0, 3, 3, 0, 0);
-  Grid_AddRectangle(thin, 1, 1, 1, 1);
-  EXPECT_EQ(Grid_GetCell(thin, 1, 1), -1);
   // A size whose cells cannot be counted is refused rather than allocated.
   EXPECT_EQ(Grid_Create(0, 0, 100000, 100000, 1, 1), -1);
   EXPECT_NE(Error_LastText().find("grid too large"), std::string::npos);
+}
+
+// Cell sizes are kept as given. Cells of size 0 or less hold no point, so
+// such a grid finds no path; a rectangle is measured with the size as it is
+// (a negative one too), and cells of no width cover nothing.
+TEST_F(Grid, CellSizesOfZeroOrLessAreKept) {
+  P().AddPoint(1, 2, 100);
+  struct Case {
+    int32_t size;
+    int32_t x;            // the corner of a one-point rectangle, at x = y
+    int32_t blockedCell;  // the cell (k, k) it blocks; -1: none
+  } cases[] = {{0, 1, -1}, {-10, -5, 0}, {-10, 5, 0}, {-10, -15, 1}, {-10, 15, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "size " << c.size << ", point " << c.x);
+    const int g = Grid_Create(0, 0, 3, 3, c.size, c.size);
+    Grid_AddRectangle(g, c.x, c.x, c.x, c.x);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(Grid_GetCell(g, k, k), k == c.blockedCell ? -1 : 0) << k;
+    for (int x : {-15, -5, 0, 1, 2, 5, 15}) EXPECT_FALSE(Grid_FindPath(g, path, x, x, 0, 0, true)) << x;
+    Grid_Destroy(g);
+  }
+  EXPECT_EQ(PointsOf(P()), (Points{{1, 2}}));
 }
 
 TEST_F(Grid, DrawsEveryCellInItsColour) {
