@@ -264,7 +264,8 @@ CURLcode RunHops(Transfer& t, long maxRedirects) {
     }
     t.url = hop->url;
     curl_easy_setopt(t.curl, CURLOPT_URL, t.url.c_str());
-    if (!hop->keepsBody) {
+    // A HEAD stays a HEAD: only the other methods become a GET.
+    if (!hop->keepsBody && t.request->method != "HEAD") {
       curl_easy_setopt(t.curl, CURLOPT_CUSTOMREQUEST, nullptr);
       curl_easy_setopt(t.curl, CURLOPT_HTTPGET, 1L);
     }
@@ -378,6 +379,9 @@ Result Perform(const Request& request, const Settings& settings, Receiver& recei
   t.headerList = HeaderList(request, false);
   if (t.headerList) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, t.headerList);
 
+  // A HEAD reply carries no body whatever length its headers announce: the
+  // transfer ends with the headers rather than waiting for that many bytes.
+  if (request.method == "HEAD") curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
   if (request.hasBody) {
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.bodyLength));
     // A copy: the reply may arrive while the body is still going out.

@@ -329,13 +329,13 @@ void IBuffer::GetSurface(int32_t surface, int32_t, int32_t offset, int32_t rowGa
   if (!pixels) return;
   // Row r starts rowBytes + rowGap bytes after row r - 1; a negative gap steps
   // back over the row before. A row that would begin before the block or run
-  // past its end is left out.
+  // past its end is left out. The rows go straight into the block: unlike
+  // writes and copies they leave the used size as it was.
   const int64_t rowBytes = w * 4, stride = rowBytes + rowGap;
   for (int64_t r = 0; r < h; ++r) {
     const int64_t at = offset + r * stride;
     if (at < 0 || at + rowBytes > m_size) continue;
     std::memcpy(m_data + at, pixels + r * rowBytes, static_cast<size_t>(rowBytes));
-    RaiseUsed(at + rowBytes);
   }
   KW_FREE(pixels);
 }

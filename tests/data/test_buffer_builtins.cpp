@@ -378,6 +378,15 @@ TEST_F(BufferBuiltins, SurfacesThroughTheHook) {
   std::fill(buf->GetData(), buf->GetData() + 20, 0x11);
   Call("buffer_set_surface", {R(b), R(1), R(0), R(-4), R(0)});
   EXPECT_EQ(pixels, std::vector<uint8_t>(16, 0xAB));
+  // The pixels land in the block without counting as written: a grown
+  // buffer keeps its used size.
+  double grown = Real("buffer_create", {R(4), R(1), R(1)});
+  Call("buffer_resize", {R(grown), R(32)});
+  IBuffer* g = Buffer_Lookup(static_cast<int32_t>(grown));
+  ASSERT_EQ(g->GetUsedSize(), 4);
+  Call("buffer_get_surface", {R(grown), R(1), R(0), R(8), R(0)});
+  EXPECT_EQ(g->GetData()[8], 0xAB);
+  EXPECT_EQ(g->GetUsedSize(), 4);
   Graphics_Install(saved);
 }
 

@@ -128,6 +128,11 @@ class TinyServer {
       Send(c, "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n");
       for (int i = 0; i < 40 && !m_stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       Send(c, "late");
+    } else if (path == "/head") {
+      // The headers of a body a HEAD request does not get; the connection
+      // stays open, as a server keeping it alive does.
+      Send(c, "HTTP/1.1 200 OK\r\nContent-Length: 11\r\nX-Head: yes\r\n\r\n");
+      while (!m_stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     } else if (path == "/stall") {
       while (!m_stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -351,6 +356,26 @@ TEST_F(Http, MethodRequestStatusWhileSending) {
   }
   EXPECT_EQ(seen, 4);
   EXPECT_EQ(Finals(4).size(), 4u);
+}
+
+// A HEAD reply has no body, whatever length its headers announce: it ends
+// with the headers, without a failure.
+TEST_F(Http, HeadRequestEndsWithTheHeaders) {
+  CaptureConsole console;
+  tagIConsole* debug = g_Console.debug;
+  g_Console.debug = &console;
+  TinyServer server;
+  HTTP_Settings().stallSeconds = 30;
+  Call(F_HttpRequest, {server.Url("/head").c_str(), "HEAD", -1, ""});
+  auto finals = Finals(1);
+  ASSERT_EQ(finals.size(), 1u);
+  EXPECT_EQ(server.Requests().at(0).rfind("HEAD /head HTTP/1.1\r\n", 0), 0u);
+  EXPECT_EQ(finals[0].real.at("http_status"), 200);
+  EXPECT_EQ(finals[0].headers.at("X-Head"), "yes");
+  EXPECT_EQ(finals[0].text.at("result"), "");
+  EXPECT_TRUE(console.lines.empty()) << console.lines.front();
+  g_Console.debug = debug;
+  server.Stop();
 }
 
 // A form body longer than the request buffer's 128 KB goes out whole.
