@@ -259,6 +259,11 @@ void Audio_StopVoice(AudioVoice* voice, bool hard) {
     Audio_FreeVoice(voice);
     return;
   }
+  // A soft stop is ended by the tick, which passes over inactive voices: on a
+  // play queue's voice that is not playing the countdown would stay for good,
+  // so the queue could not find its voice again and the next sound on that
+  // voice would be cut one frame after it starts.
+  if (!voice->active) return;
   if (voice->stopCountdown == 0) {
     voice->stopCountdown = 1;
     voice->gain = 0.0f;

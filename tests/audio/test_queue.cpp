@@ -215,6 +215,45 @@ TEST_F(QueueTest, StoppingAQueueThatNeverPlayedKeepsItPlayable) {
   EXPECT_GT(Render(4410), 0.01);
 }
 
+// audio_stop_all fades every playing sound and leaves a play queue's voice
+// that is not playing as it is. A queue whose blocks have not played yet still
+// finds its voice, and plays them.
+TEST_F(QueueTest, StoppingAllSoundsLeavesAQueueThatNeverPlayedPlayable) {
+  const int32_t q = Audio_CreatePlayQueue(4, 44100, 0);
+  const int32_t voice = Audio_QueueSound(q, AddBuffer(S16Tone(44100, 8000)), 0, 0);  // 1 s
+  ASSERT_GE(voice, 400001);
+  Audio_StopAll(false);
+  Audio_Tick();
+  EXPECT_EQ(Audio_Engine().voices[0]->stopCountdown, 0u);
+  ASSERT_EQ(Audio_PlaySimpleSound(q, 1, 0), voice + 1);
+  Audio_Tick();
+  EXPECT_GT(Render(4410), 0.01) << "the queue's blocks did not play";
+}
+
+// A queue stopped by audio_stop_sound leaves its voice free once the tick
+// has stopped it; audio_stop_all then leaves it so, and the next sound that
+// takes that voice plays on past the tick.
+TEST_F(QueueTest, StoppingAllSoundsDoesNotCutTheNextSoundOnAStoppedQueuesVoice) {
+  const int32_t q = Audio_CreatePlayQueue(4, 44100, 0);
+  ASSERT_GE(Audio_QueueSound(q, AddBuffer(S16Tone(44100, 8000)), 0, 0), 400001);  // 1 s
+  ASSERT_GE(Audio_PlaySimpleSound(q, 1, 0), 400001);
+  Render(441);
+  Audio_StopSound(q);
+  Audio_Tick();
+  const AudioVoice* queueVoice = Audio_Engine().voices[0].get();
+  ASSERT_FALSE(queueVoice->active);
+  ASSERT_EQ(queueVoice->soundId, q);
+  Audio_StopAll(false);
+  const int32_t sound = Audio_CreateBufferSound(AddBuffer(S16Tone(44100, 8000)), 4, 44100, 0, 0, 0);  // 1 s
+  const int32_t played = Audio_PlaySimpleSound(sound, 1, 0);
+  ASSERT_GE(played, 400001);
+  EXPECT_EQ(Audio_FindVoice(played), queueVoice) << "the new sound reads as stopping from its start";
+  Audio_Tick();
+  Audio_Tick();
+  EXPECT_TRUE(Audio_IsPlaying(played)) << "the new sound was cut by a stop that came before it";
+  EXPECT_GT(Render(4410), 0.01);
+}
+
 TEST_F(QueueTest, FreeingAQueueHandsBackUnplayedBlocks) {
   const int32_t q = Audio_CreatePlayQueue(1, 8000, 1);
   const int32_t a = AddBuffer(std::vector<uint8_t>(4000, 0x90));
