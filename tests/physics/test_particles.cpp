@@ -348,6 +348,27 @@ TEST_F(PhysicsParticleTest, RegionDeletion) {
   Ds_DestroyAll();
 }
 
+// A polygon's list values are numbers of any numeric kind: a bool counts as
+// its value (true is 1) and an integer as its value, with no error; a text
+// counts as 0. The triangle (0, 0), (1, 0), (0, 1) holds the particle at
+// (0.2, 0.2) and not the one at (5, 5).
+TEST_F(PhysicsParticleTest, PolygonListValuesOfEveryNumericKind) {
+  Call("physics_particle_create", {0, 0.2, 0.2, 0, 0, 0, 1, 0});
+  Call("physics_particle_create", {0, 5, 5, 0, 0, 0, 1, 0});
+  auto* list = new CDS_List();
+  RValue text = MakeUndefined();
+  RValue_SetString(&text, "7");
+  for (const RValue& v : {text, MakeInt32(0), MakeBool(true), MakeInt64(0), MakeReal(0), MakeBool(true)}) list->Add(&v);
+  RValue_Free(&text);
+  const int32_t triangle = DsLists().Insert(list);
+  Errors().clear();
+  Call("physics_particle_delete_region_poly", {double(triangle)});
+  EXPECT_TRUE(Errors().empty()) << LastError();
+  ASSERT_EQ(Call("physics_particle_count", {}), 1);
+  EXPECT_FLOAT_EQ(World()->Particles().Positions()[0].x * 10, 5);
+  Ds_DestroyAll();
+}
+
 // A deletion box is the library box of the half sizes as given: one of half
 // width 0 is the segment through its centre and takes the particles on it;
 // one of a negative half size is turned inside out and takes none.
