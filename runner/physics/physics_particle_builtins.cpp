@@ -33,17 +33,16 @@ IBuffer* BufferOrReport(int32_t index) {
   return b;
 }
 
-// A list's values as reals (texts and references count as 0); false when
-// the index names no list.
+// A list's values as reals, read as the built-ins' own arguments are: reals
+// and bools by their number, the integer kinds widened, texts and references
+// as 0. No value raises an error: the general real conversion would end the
+// game with a runtime error at a bool. False when the index names no list.
 bool ListReals(int32_t index, std::vector<double>& out) {
   CDS_List* list = DsLists().Get(index);
   if (!list) return false;
   out.assign(static_cast<size_t>(list->Size()), 0.0);
   for (int32_t k = 0; k < list->Size(); ++k) {
-    const RValue* v = list->GetValue(k);
-    const uint32_t kind = v ? v->Kind() : KIND_UNDEFINED;
-    const bool number = kind == KIND_REAL || kind == KIND_BOOL || kind == KIND_INT32 || kind == KIND_INT64;
-    out[static_cast<size_t>(k)] = number ? RValue_ToReal(v) : 0.0;
+    if (const RValue* v = list->GetValue(k)) out[static_cast<size_t>(k)] = physics_args::Arg(v, 0);
   }
   return true;
 }

@@ -101,6 +101,17 @@ PhysicsParticleGroup* PhysicsParticleSystem::CreateGroup(const ParticleGroupDef&
 
 void PhysicsParticleSystem::JoinGroups(PhysicsParticleGroup* a, PhysicsParticleGroup* b) {
   if (a == b || b->Count() == 0) return;
+  // An empty group's range is only a place in the index order, and an
+  // earlier join may have left that place inside another group's range:
+  // moving b's particles there would split that group and hand it b's
+  // particles. An empty a takes b's particles where they are.
+  if (a->Count() == 0) {
+    for (int32_t i = b->first_; i < b->last_; ++i) owner_[static_cast<size_t>(i)] = a;
+    a->first_ = b->first_;
+    a->last_ = b->last_;
+    b->first_ = b->last_ = a->last_;
+    return;
+  }
   // New order: every particle as before, with b's range moved to just after
   // a's; the particles between close up.
   const int32_t n = Count();

@@ -329,6 +329,31 @@ TEST_F(PhysicsParticleTest, JoinKeepsGroupRangesContiguous) {
   EXPECT_EQ(Call("physics_particle_count", {}), 1);
 }
 
+// An empty group made between two others lies inside the first once the
+// second is joined into it. Joining a third group into the empty one must
+// leave the first group's particles its own: the counts stay apart and
+// deleting the first group keeps the third's particles.
+TEST_F(PhysicsParticleTest, JoinIntoAnEmptyGroupLeavesTheOthersWhole) {
+  World()->Particles().SetRadius(0.2f);
+  const int32_t first = int32_t(BoxGroup(0, 0, 6, 6));
+  const int32_t empty = int32_t(BoxGroup(0, 0, -6, -6));
+  const int32_t second = int32_t(BoxGroup(100, 0, 6, 6));
+  const int32_t third = int32_t(BoxGroup(200, 0, 6, 6));
+  const double n1 = Call("physics_particle_group_count", {double(first)});
+  const double n2 = Call("physics_particle_group_count", {double(second)});
+  const double n3 = Call("physics_particle_group_count", {double(third)});
+  ASSERT_EQ(Call("physics_particle_group_count", {double(empty)}), 0);
+  ASSERT_GT(n1 * n2 * n3, 0);
+  Call("physics_particle_group_join", {double(first), double(second)});
+  Call("physics_particle_group_join", {double(empty), double(third)});
+  EXPECT_EQ(Call("physics_particle_group_count", {double(first)}), n1 + n2);
+  EXPECT_EQ(Call("physics_particle_group_count", {double(empty)}), n3);
+  Call("physics_particle_group_delete", {double(first)});
+  EXPECT_EQ(Call("physics_particle_count", {}), n3);
+  const auto& pos = World()->Particles().Positions();
+  for (size_t i = 0; i < pos.size(); ++i) EXPECT_GT(pos[i].x * 10, 150.0f) << i;
+}
+
 TEST_F(PhysicsParticleTest, RegionDeletion) {
   for (int i = 0; i < 10; ++i) Call("physics_particle_create", {0, i * 10.0, 0, 0, 0, 0, 1, 0});
   Call("physics_particle_delete_region_circle", {0, 0, 15});  // 0 and 10
@@ -345,6 +370,27 @@ TEST_F(PhysicsParticleTest, RegionDeletion) {
   EXPECT_EQ(LastError(), "Data structure with index does not exist.");
   Call("physics_particle_delete_region_poly", {double(List({}))});
   EXPECT_EQ(Call("physics_particle_count", {}), 5);
+  Ds_DestroyAll();
+}
+
+// A polygon's list values are numbers of any numeric kind: a bool counts as
+// its value (true is 1) and an integer as its value, with no error; a text
+// counts as 0. The triangle (0, 0), (1, 0), (0, 1) holds the particle at
+// (0.2, 0.2) and not the one at (5, 5).
+TEST_F(PhysicsParticleTest, PolygonListValuesOfEveryNumericKind) {
+  Call("physics_particle_create", {0, 0.2, 0.2, 0, 0, 0, 1, 0});
+  Call("physics_particle_create", {0, 5, 5, 0, 0, 0, 1, 0});
+  auto* list = new CDS_List();
+  RValue text = MakeUndefined();
+  RValue_SetString(&text, "7");
+  for (const RValue& v : {text, MakeInt32(0), MakeBool(true), MakeInt64(0), MakeReal(0), MakeBool(true)}) list->Add(&v);
+  RValue_Free(&text);
+  const int32_t triangle = DsLists().Insert(list);
+  Errors().clear();
+  Call("physics_particle_delete_region_poly", {double(triangle)});
+  EXPECT_TRUE(Errors().empty()) << LastError();
+  ASSERT_EQ(Call("physics_particle_count", {}), 1);
+  EXPECT_FLOAT_EQ(World()->Particles().Positions()[0].x * 10, 5);
   Ds_DestroyAll();
 }
 
