@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "image_fixtures.h"
 #include "texture_fixture.h"
 #include "runner/gfx/device.h"
 #include "runner/gfx/tpage.h"
@@ -69,6 +70,43 @@ TEST(VertexColour, AlphaIsTruncatedAndClamped) {
   EXPECT_EQ(GR_Colour_ToVertexColour(0x0000FF, -1.0f), 0x00FF0000u);
   EXPECT_EQ(GR_Colour_ToVertexColourRounded(0x0000FF, 0.5f), 0x80FF0000u);
   EXPECT_EQ(GR_Colour_ToVertexColour(0x123456, 1.0f), 0xFF563412u);
+}
+
+// A page whose header reads but whose image data does not inflate: made on its
+// first use, nothing is decoded until it is drawn; its first draw then fails
+// to decode it as a page made at once fails at its load, with the same
+// error, the same result of the draw and no texture, and a later draw does not
+// try again.
+TEST_F(Quads, ABrokenPageFailsAtItsFirstDrawAsAtItsLoad) {
+  fixtures::PngRecipe spec;
+  spec.width = spec.height = 8;
+  spec.rows.assign(8 * 8 * 3, 0x40);
+  std::vector<uint8_t> png = fixtures::MakePng(spec);
+  const auto idat = std::search(png.begin(), png.end(), std::begin("IDAT"), std::end("IDAT") - 1);
+  ASSERT_NE(idat, png.end());
+  idat[4] = idat[5] = 0xFF;  // no compressed stream starts so
+  const auto size = static_cast<uint32_t>(png.size());
+  std::vector<uint8_t> copy = png;
+
+  harness.debug.text.clear();
+  const int32_t atOnce = GR_Texture_CreateFromPage(copy.data(), size, 0, 0);
+  const std::string loadError = harness.debug.text;
+  ASSERT_NE(GR_Texture_GetRecord(atOnce), nullptr);
+  EXPECT_EQ(GR_Texture_GetRecord(atOnce)->texture, nullptr);
+  EXPECT_NE(loadError.find("a PNG error occured"), std::string::npos) << loadError;
+
+  harness.debug.text.clear();
+  const int32_t firstUse = GR_Texture_CreatePageOnFirstUse(png.data(), size);
+  ASSERT_GE(firstUse, 0);
+  EXPECT_EQ(harness.debug.text, "") << "nothing is decoded before the page is drawn";
+  const bool drawnAtOnce = GR_Texture_Draw(atOnce, 0, 0);
+  harness.debug.text.clear();
+  EXPECT_EQ(GR_Texture_Draw(firstUse, 0, 0), drawnAtOnce);
+  EXPECT_EQ(harness.debug.text, loadError);
+  EXPECT_EQ(GR_Texture_GetRecord(firstUse)->texture, nullptr);
+  harness.debug.text.clear();
+  EXPECT_EQ(GR_Texture_Draw(firstUse, 0, 0), drawnAtOnce);
+  EXPECT_EQ(harness.debug.text, "") << "a page that failed is not decoded again";
 }
 
 TEST_F(Quads, EntryDrawPlacesTheTrimmedPartWithPageCoordinates) {
