@@ -82,13 +82,22 @@ void BuildLayout() {
 
 // ---- what the HUD must not hide ----
 
-// Where the local player stands behind a part of the HUD (the body reaches
-// this far around its origin) that part is drawn faint, so the player shows
-// through it; the parts keep their own alphas otherwise. So it is where the
-// game type's objective lies behind a part: the beach ball and the goals, the
-// trees, the mince pie lying free.
-constexpr double kBodyHalfWidth = 30, kBodyHalfHeight = 60;
+// Where a player stands behind a part of the HUD, the local one or any
+// other, that part keeps out of its way: the minimap steps aside, the other
+// parts are drawn faint, so the player shows through them; they keep their
+// own alphas otherwise. So they do where the game type's objective lies
+// behind a part (the beach ball and the goals, the trees, the mince pie lying
+// free), where a signpost's message is written, and where a player appears
+// or leaves in its flash. A player's figure reaches from what it carries
+// over its head (its name label and life bar, the bauble and its seconds)
+// down to the soles of its boots, which stand this far below its origin,
+// and its legs this far either side of it: the whole figure, so a player on
+// the floor beside a corner of the view, whose legs alone reach behind the
+// panel or the minimap there, counts.
+constexpr double kBodyHalfWidth = 34, kBodyRise = 230, kBodyFoot = 92;
 constexpr double kFaint = 0.35;
+// The flash plays its sprite at three times its size.
+constexpr double kFlashScale = 3;
 
 struct Box {
   double left, top, right, bottom;
@@ -97,6 +106,8 @@ struct Box {
 bool Overlap(const Box& a, const Box& b) {
   return a.right > b.left && a.left < b.right && a.bottom > b.top && a.top < b.bottom;
 }
+
+Box BodyBox(double x, double y) { return {x - kBodyHalfWidth, y - kBodyRise, x + kBodyHalfWidth, y + kBodyFoot}; }
 
 // The room box of a sprite drawn at (x, y) at the given scale.
 Box SpriteBox(const Value& sprite, double x, double y, double scale) {
@@ -142,14 +153,20 @@ Box TurnedSpriteBox(const Value& sprite, double x, double y, double xscale, doub
 constexpr FramePart kTreeCrown{6.5 / 155, 0, 148.5 / 155, 191.0 / 224};
 constexpr FramePart kTreeTrunk{66.5 / 155, 189.0 / 224, 88.5 / 155, 221.0 / 224};
 
-// The boxes the HUD draws faint over: the body of the local player p (none
-// when null) and the objectives of the game type as they are drawn. A prop
-// that has not yet checked its game type is not drawn and not counted.
-std::vector<Box> InTheWay(const CInstance* p) {
+// The boxes the HUD draws faint over: the body of every live player, the
+// flashes of players appearing or leaving, the objectives of the game type
+// as they are drawn, and the signposts' boards. A prop that has not yet checked its game type is
+// not drawn and not counted.
+std::vector<Box> InTheWay() {
   std::vector<Box> boxes;
-  if (p)
-    boxes.push_back({p->x - kBodyHalfWidth, p->y - kBodyHalfHeight, p->x + kBodyHalfWidth, p->y + kBodyHalfHeight});
   const auto at = [](bv::BuiltinVar var) { return Builtin(var).Real(); };
+  With(obj::obj_player, [&] {
+    if (!IsSet(Self(v::iamdead))) boxes.push_back(BodyBox(at(bv::x), at(bv::y)));
+  });
+  With(obj::obj_respawn_effect, [&] {
+    boxes.push_back(TurnedSpriteBox(Builtin(bv::sprite_index), at(bv::x), at(bv::y), kFlashScale, kFlashScale,
+                                    at(bv::image_angle)));
+  });
   With(obj::obj_beachball, [&] {
     boxes.push_back(TurnedSpriteBox(Builtin(bv::sprite_index), at(bv::x), at(bv::y), 1, 1, at(bv::image_angle)));
   });
@@ -166,13 +183,18 @@ std::vector<Box> InTheWay(const CInstance* p) {
     if (IsSet(Self(v::do_once)) || Self(v::claimed) != -1) return;
     boxes.push_back(SpriteBox(Builtin(bv::sprite_index), Self(v::xpos).Real(), Self(v::ypos).Real(), 1.2));
   });
+  // A signpost's board, where its message is written (not its post).
+  With(obj::obj_signpost, [&] {
+    const double x = Self(v::xpos).Real(), y = Self(v::ypos).Real();
+    boxes.push_back({x, y, x + Self(v::w).Real(), y + Self(v::h).Real()});
+  });
   return boxes;
 }
 
 // The factor on the alphas of a part of the HUD covering `box`: kFaint while
-// the player p or an objective is behind it, else 1.
-double FadeOver(const CInstance* p, const Box& box) {
-  for (const Box& behind : InTheWay(p)) {
+// a player or an objective is behind it, else 1.
+double FadeOver(const Box& box) {
+  for (const Box& behind : InTheWay()) {
     if (Overlap(behind, box)) return kFaint;
   }
   return 1;
@@ -248,9 +270,10 @@ Box MinimapBox() {
 // the clock corner is, in its gold-brown, on the two sides that meet the
 // scene. The map's shapes carry a dark outline, and every dot is a mark
 // edged in the same dark on a light core, so the players, the drops and the
-// ball read at a glance on the sky, the sand and the shapes alike. While the
-// player or an objective stands behind it the whole minimap, pane, shapes
-// and dots, is drawn faint, so that what stands there shows through it.
+// ball read at a glance on the sky, the sand and the shapes alike. Where a
+// player or an objective stands behind any of it the minimap steps aside,
+// or, with no room for that, is drawn faint, pane, shapes and dots, so that
+// what stands there shows through it.
 
 // The pane's cover: the backdrop's, or a white one's on a map without a
 // backdrop; and the frost laid over the backdrop.
@@ -277,11 +300,51 @@ Value MapBackdrop() {
   return backdrop;
 }
 
-void DrawMinimapPane(const View& view, double fade) {
+// The pane's box: the map with a margin round it, out to the view's right
+// edge; in the view's corner its right and bottom edges lie past the view's,
+// out of sight.
+Box PaneBox(const View& view) {
   const Box map = MinimapBox();
-  const double left = map.left - kPaneMargin, top = map.top - kPaneMargin;
-  // The right and bottom edges lie past the view's, out of sight.
-  const double right = view.x + view.w, bottom = view.y + view.h;
+  return {map.left - kPaneMargin, map.top - kPaneMargin, view.x + view.w,
+          std::min(view.y + view.h, map.bottom + kPaneMargin)};
+}
+
+// The minimap steps aside: where a player or an objective stands behind its
+// pane in the view's corner, it rises along the view's right edge until its
+// pane stands this far above the highest of them, under the clock corner's
+// plate (64 high with its edge) by the same gap. Where it would cover another
+// of them there, or finds no room under the clock, it stays in the corner
+// and is drawn faint, so that what stands there shows through it.
+constexpr double kStepGap = 6;
+constexpr double kClockPlateFoot = 65;
+
+// Places the minimap (its instance's x and y, the top-left corner of the
+// map less one pixel) for this frame and gives the factor on its alphas.
+double PlaceMinimap(const View& view) {
+  SetBuiltin(bv::x, view.x + view.w - Self(v::width).Real());
+  const double cornerY = view.y + view.h - Self(v::height).Real();
+  SetBuiltin(bv::y, cornerY);
+  const std::vector<Box> behind = InTheWay();
+  const Box corner = PaneBox(view);
+  double highest = INFINITY;
+  for (const Box& box : behind) {
+    if (Overlap(box, corner)) highest = std::min(highest, box.top);
+  }
+  if (highest == INFINITY) return 1;
+  // The pane reaches the margin and a pixel past the map above and below.
+  const double paneHeight = Self(v::height).Real() + 2 * kPaneMargin;
+  const double raisedY = highest - kStepGap - paneHeight + kPaneMargin - 1;
+  SetBuiltin(bv::y, raisedY);
+  const Box raised = PaneBox(view);
+  const bool clear = raised.top >= view.y + kClockPlateFoot + kStepGap &&
+                     std::none_of(behind.begin(), behind.end(), [&](const Box& box) { return Overlap(box, raised); });
+  if (clear) return 1;
+  SetBuiltin(bv::y, cornerY);
+  return kFaint;
+}
+
+void DrawMinimapPane(const View& view, double fade) {
+  const auto [left, top, right, bottom] = PaneBox(view);
   const Value backdrop = MapBackdrop();
   double frost = kPaneAlpha;
   if (backdrop >= 0) {
@@ -294,16 +357,17 @@ void DrawMinimapPane(const View& view, double fade) {
   Call(bi::draw_set_colour, kPaneFrameColour);
   Call(bi::draw_set_alpha, kPaneFrameAlpha * fade);
   Call(bi::draw_rectangle, left, top, right, bottom, 1);
-  Call(bi::draw_rectangle, left + 1, top + 1, right, bottom, 1);
+  // Risen from the corner, its foot is in sight and framed as well.
+  const bool risen = bottom < view.y + view.h;
+  Call(bi::draw_rectangle, left + 1, top + 1, right, risen ? bottom - 1 : bottom, 1);
   Call(bi::draw_set_alpha, 1);
 }
 
-void DrawMinimap(const View& view) {
-  SetBuiltin(bv::x, view.x + view.w - Self(v::width).Real());
-  SetBuiltin(bv::y, view.y + view.h - Self(v::height).Real());
+// Places and draws the minimap; gives the factor on its alphas, for its dots.
+double DrawMinimap(const View& view) {
+  const double fade = PlaceMinimap(view);
   const Value layout = Self(v::layout);
   if (layout + 1 > 0 && IsSet(Call(bi::background_exists, layout))) {
-    const double fade = FadeOver(LocalPlayer(), MinimapBox());
     DrawMinimapPane(view, fade);
     const double x = Builtin(bv::x).Real() + 1, y = Builtin(bv::y).Real() + 1;
     for (const auto& [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
@@ -312,6 +376,7 @@ void DrawMinimap(const View& view) {
     }
     Call(bi::draw_background_stretched_ext, layout, x, y, Self(v::width), Self(v::height), kBlue, kMapAlpha * fade);
   }
+  return fade;
 }
 
 // Where the dots go: the minimap's corner and scale, and the fade of the
@@ -320,9 +385,8 @@ struct DotOrigin {
   double x, y, divider, fade;
 };
 
-DotOrigin MinimapOrigin() {
-  return {Builtin(bv::x).Real() + 1, Builtin(bv::y).Real() + 1, Self(v::divider).Real(),
-          FadeOver(LocalPlayer(), MinimapBox())};
+DotOrigin MinimapOrigin(double fade) {
+  return {Builtin(bv::x).Real() + 1, Builtin(bv::y).Real() + 1, Self(v::divider).Real(), fade};
 }
 
 void DrawDot(const DotOrigin& at, const Value& px, const Value& py, const Value& colour) {
@@ -335,8 +399,7 @@ void DrawDot(const DotOrigin& at, const Value& px, const Value& py, const Value&
 
 // The dots of every instance of an object, in one colour; the minimap keeps
 // the position of the last one drawn in (xVar, yVar).
-void DrawDotsOf(int32_t object, v::Instance xVar, v::Instance yVar, int colour) {
-  const DotOrigin at = MinimapOrigin();
+void DrawDotsOf(const DotOrigin& at, int32_t object, v::Instance xVar, v::Instance yVar, int colour) {
   With(object, [&] {
     Other(xVar) = Builtin(bv::x);
     Other(yVar) = Builtin(bv::y);
@@ -357,8 +420,7 @@ void ChoosePlayerColour(bool teamGame, const Value& yellow) {
   Call(bi::draw_set_colour, Self(v::team) == 0 ? Self(v::icolgreen) : Self(v::icolred));
 }
 
-void DrawPlayerDots() {
-  const DotOrigin at = MinimapOrigin();
+void DrawPlayerDots(const DotOrigin& at) {
   const bool teamGame = IsSet(Self(v::is_team_game));
   const Value yellow = Self(v::yellow);
   With(obj::obj_player, [&] {
@@ -372,7 +434,7 @@ void DrawPlayerDots() {
 
 // ---- the weapon, parcel and mine panel ----
 
-// While the player or an objective stands behind the panel its shade is
+// While a player or an objective stands behind the panel its shade is
 // drawn faint, so what stands there shows through; each of its texts then
 // keeps a plate of the shade's whole dark close round its letters (the
 // outline's pixel and this margin), so the white name and counts read over
@@ -409,11 +471,11 @@ constexpr double kNameShadow[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
 constexpr double kCountShadow[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
 
 // The weapon picture is drawn at one and a half times its size, faint where
-// the player stands behind it.
+// a player stands behind it.
 constexpr double kWeaponScale = 1.5;
 
-double WeaponAlpha(CInstance* p, const Value& sprite, double sx, double sy) {
-  return FadeOver(p, SpriteBox(sprite, sx, sy, kWeaponScale));
+double WeaponAlpha(const Value& sprite, double sx, double sy) {
+  return FadeOver(SpriteBox(sprite, sx, sy, kWeaponScale));
 }
 
 // The current weapon's picture: its sprite and where it is drawn, at the
@@ -439,7 +501,7 @@ void DrawWeapon(CInstance* p, const View& view, double fade) {
   const WeaponPicture picture = PictureOf(p, w, view);
   const double sx = picture.x, sy = picture.y;
   const Value& sprite = picture.sprite;
-  const double alpha = WeaponAlpha(p, sprite, sx, sy);
+  const double alpha = WeaponAlpha(sprite, sx, sy);
   Call(bi::draw_sprite_ext, sprite, 0, sx, sy, kWeaponScale, kWeaponScale, 0, kWhite, alpha);
   const Value overlay = Of(p, v::weapon_animation)[w];
   if (overlay != spr::spr_empty) {
@@ -536,7 +598,7 @@ Box ParcelColumnBox(const View& view, int32_t parcels) {
 
 void DrawParcels(CInstance* p, const View& view) {
   const int32_t count = Self(v::mini_count).Int();
-  const double fade = FadeOver(p, ParcelColumnBox(view, count - 1));
+  const double fade = FadeOver(ParcelColumnBox(view, count - 1));
   double py = view.y + view.h - kParcelFoot;
   for (int32_t i = 1; i < count; ++i) {
     if (!IsSet(Of(p, v::weapon_available_rounds)[i])) {
@@ -551,7 +613,7 @@ void DrawParcels(CInstance* p, const View& view) {
 }
 
 // The panel's shade draws faint, as its weapon picture does, where the
-// player or an objective stands behind any of the panel, so they show
+// a player or an objective stands behind any of the panel, so they show
 // through it; its texts keep their plates. Its two squares stay whole: they
 // are small, at the view's foot, and the icons the counts belong to.
 void DrawPanel(const View& view) {
@@ -565,7 +627,7 @@ void DrawPanel(const View& view) {
     pictureBox = SpriteBox(weapon.sprite, weapon.x, weapon.y, kWeaponScale);
     picture = &pictureBox;
   }
-  const double fade = FadeOver(p, PanelBox(view, picture));
+  const double fade = FadeOver(PanelBox(view, picture));
   DrawPanelShade(view, picture, fade);
   DrawParcels(p, view);
   const double squareY = view.y + view.h - kSquareFoot;
@@ -689,11 +751,11 @@ GAME_EVENT(obj_radar_Draw_0) {
   if (IsSet(Self(v::virgin))) BuildLayout();
   const View view = ViewZero();
   DrawArrows();
-  DrawMinimap(view);
-  DrawDotsOf(obj::obj_parachute, v::parax, v::paray, kBlack);
-  DrawDotsOf(obj::obj_beachball, v::beachx, v::beachy, 0x00FFFF);
+  const DotOrigin dots = MinimapOrigin(DrawMinimap(view));
+  DrawDotsOf(dots, obj::obj_parachute, v::parax, v::paray, kBlack);
+  DrawDotsOf(dots, obj::obj_beachball, v::beachx, v::beachy, 0x00FFFF);
   if (!InstanceExists(obj::obj_player)) return;
-  DrawPlayerDots();
+  DrawPlayerDots(dots);
   DrawPanel(view);
   DrawFeed(view);
 }

@@ -517,10 +517,29 @@ double PaneAlpha(double middle) {
   return -1;
 }
 
+// The minimap's shapes as drawn in the last frame: their top and alpha.
+struct DrawnMap {
+  double top, alpha;
+};
+DrawnMap MinimapDrawn() {
+  const std::vector<std::string> shapes = BlueShapes(CallsOf("draw_background_stretched_ext("));
+  if (shapes.size() != 1) return {NAN, NAN};
+  const std::vector<double> a = Arguments(shapes[0]);
+  return {a[2], a[6]};
+}
+// Whether the minimap kept out of the way of what stands behind its place
+// in the view's corner, whose top is `cornerTop`: it rose from there, or it
+// was drawn faint.
+bool MinimapStoodAside(double cornerTop) {
+  const DrawnMap map = MinimapDrawn();
+  return map.top < cornerTop - 0.5 || map.alpha < 0.7 - 0.006;
+}
+
 // Each part of the HUD in the player's way (the weapon panel's shade, the
-// parcel column, the minimap with its pane and dots) is drawn faint while the
-// player's body overlaps it, and only that part; the panel's texts then keep
-// a plate of the shade's whole dark each, and its two squares stay whole.
+// parcel column) is drawn faint while the player's figure overlaps it, and
+// only that part; the panel's texts then keep a plate of the shade's whole
+// dark each, and its two squares stay whole. The minimap steps aside (see
+// MinimapStepsAsideAboveWhatStandsBehindIt), drawn whole, its dot with it.
 TEST_F(HudRadar, PartsThePlayerStandsBehindAreDrawnFaint) {
   Answers()["background_exists"] = [](const std::vector<double>&) { return 1; };
   CInstance* me = Player(11111, 0, 0);
@@ -530,14 +549,16 @@ TEST_F(HudRadar, PartsThePlayerStandsBehindAreDrawnFaint) {
   struct Case {
     const char* where;
     double x, y;
-    double shade, squares, parcels, minimap, pane;  // the alphas each is drawn at
-    size_t textPlates;                              // behind the panel's one text, the mine count
+    double shade, squares, parcels;  // the alphas each is drawn at
+    size_t textPlates;               // behind the panel's one text, the mine count
+    bool minimapAside;
   };
+  const double cornerTop = bottom - Var(radar, v::height).Real() + 1;
   const Case cases[] = {
-      {"in the middle", view.x + view.w * 0.5, view.y + view.h * 0.5, 0.6, 1, 0.8, 0.7, 0.85, 0},
-      {"on the shade", view.x + 120, bottom - 40, 0.6 * 0.35, 1, 0.8, 0.7, 0.85, 1},
-      {"by the parcels", view.x + 30, bottom - 230, 0.6, 1, 0.8 * 0.35, 0.7, 0.85, 0},
-      {"on the minimap", right - 10, bottom - 10, 0.6, 1, 0.8, 0.7 * 0.35, 0.85 * 0.35, 0},
+      {"in the middle", view.x + view.w * 0.5, view.y + view.h * 0.5, 0.6, 1, 0.8, 0, false},
+      {"on the shade", view.x + 120, bottom - 40, 0.6 * 0.35, 1, 0.8, 1, false},
+      {"by the parcels", view.x + 30, bottom - 230, 0.6, 1, 0.8 * 0.35, 0, false},
+      {"on the minimap", right - 10, bottom - 10, 0.6, 1, 0.8, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
@@ -575,21 +596,95 @@ TEST_F(HudRadar, PartsThePlayerStandsBehindAreDrawnFaint) {
     EXPECT_NEAR(shade, c.shade, 0.006);
     ASSERT_EQ(textPlates.size(), c.textPlates);
     for (double a : textPlates) EXPECT_NEAR(a, 0.6, 0.006);
-    EXPECT_NEAR(pane, c.pane, 0.006);
+    EXPECT_NEAR(pane, 0.85, 0.006);
+    EXPECT_EQ(MinimapStoodAside(cornerTop), c.minimapAside);
     ASSERT_EQ(squares.size(), 2u);
     for (double a : squares) EXPECT_NEAR(a, c.squares, 0.006);
     ASSERT_EQ(parcels.size(), 5u);  // no rounds: five empty parcels
     for (double a : parcels) EXPECT_NEAR(a, c.parcels, 0.006);
     ASSERT_EQ(minimap.size(), 1u);
-    EXPECT_NEAR(minimap[0], c.minimap, 0.006);
-    ASSERT_EQ(dots.size(), 1u);  // the player's own dot fades with the minimap
-    EXPECT_NEAR(dots[0], c.minimap, 0.006);
+    EXPECT_NEAR(minimap[0], 0.7, 0.006);
+    ASSERT_EQ(dots.size(), 1u);
+    EXPECT_NEAR(dots[0], 0.7, 0.006);
+  }
+}
+
+// The shade's alpha (the first rectangle on the view's left half) and the
+// pane's (the first on its right half) in the last logged frame.
+std::pair<double, double> ShadeAndPaneAlphas(double middle) {
+  double alpha = 1, shade = -1, pane = -1;
+  for (const std::string& line : Log()) {
+    if (line.rfind("draw_set_alpha(", 0) == 0) alpha = std::stod(line.substr(15));
+    if (line.rfind("draw_rectangle(", 0) != 0) continue;
+    double& first = std::stod(line.substr(15)) > middle ? pane : shade;
+    if (first < 0) first = alpha;
+  }
+  return {shade, pane};
+}
+
+// Not only the local player is kept in sight: any live player is, the whole
+// figure down to its boots, so legs alone reaching behind the panel or the
+// minimap from a player on the floor beside it count; so does what stands
+// behind the pane's margin, and the flash a player appears in. A dead
+// player, whose body lies elsewhere, does not.
+TEST_F(HudRadar, PartsOverAnyPlayersFigureOrFlashAreDrawnFaint) {
+  Answers()["background_exists"] = [](const std::vector<double>&) { return 1; };
+  // Every sprite 128 x 128 about its middle.
+  Answers()["sprite_get_width"] = [](const std::vector<double>&) { return 128; };
+  Answers()["sprite_get_height"] = [](const std::vector<double>&) { return 128; };
+  Answers()["sprite_get_xoffset"] = [](const std::vector<double>&) { return 64; };
+  Answers()["sprite_get_yoffset"] = [](const std::vector<double>&) { return 64; };
+  CInstance* radar = Radar();
+  As(radar, [] { Self(v::mini_count) = 6; });
+  const double middleX = view.x + view.w * 0.5, middleY = view.y + view.h * 0.5;
+  Player(11111, middleX, middleY);
+  CInstance* other = Player(22222, middleX, middleY - 300);
+  CInstance* flash = g_WorldGame.room->AddInstance(middleX, middleY - 600, obj::obj_respawn_effect);
+  As(flash, [] { SetBuiltin(bv::sprite_index, spr::spr_respawn_effect); });
+  const double bottom = view.y + view.h, right = view.x + view.w;
+  const double paneLeft = right - Var(radar, v::width).Real() - 2, paneTop = bottom - Var(radar, v::height).Real() - 2;
+  struct Case {
+    const char* what;
+    CInstance* who;
+    double x, y;
+    bool dead;
+    double shade;
+    bool minimapAside;
+  };
+  const double cornerTop = bottom - Var(radar, v::height).Real() + 1;
+  const Case cases[] = {
+      {"another player in the middle", other, middleX, middleY, false, 0.6, false},
+      {"another player on the minimap", other, right - 40, bottom - 20, false, 0.6, true},
+      {"another player on the shade", other, view.x + 120, bottom - 40, false, 0.6 * 0.35, false},
+      {"the same player dead there", other, view.x + 120, bottom - 40, true, 0.6, false},
+      // The boots reach 92 below the origin, the hat 125 above it.
+      {"legs alone reaching into the pane", other, right - 40, paneTop - 90, false, 0.6, true},
+      {"a player standing just above the pane", other, right - 40, paneTop - 93, false, 0.6, false},
+      {"legs beside the pane's left margin", other, paneLeft - 33, bottom - 20, false, 0.6, true},
+      {"a player clear of the pane's left", other, paneLeft - 35, bottom - 20, false, 0.6, false},
+      // The flash is drawn three times its size: 192 either side.
+      {"a flash reaching the shade", flash, view.x + 400, bottom - 40, false, 0.6 * 0.35, false},
+      {"a flash clear of it", flash, view.x + 400, bottom - 340, false, 0.6, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const double x = c.who->x, y = c.who->y;
+    c.who->x = c.x;
+    c.who->y = c.y;
+    As(other, [&] { Self(v::iamdead) = c.dead ? 1 : 0; });
+    Log().clear();
+    Draw(radar);
+    c.who->x = x;
+    c.who->y = y;
+    EXPECT_NEAR(ShadeAndPaneAlphas(middleX).first, c.shade, 0.006);
+    EXPECT_EQ(MinimapStoodAside(cornerTop), c.minimapAside);
   }
 }
 
 // The objective of the game type is not hidden either: the part of the HUD
 // over the beach ball, a goal, a tree (as turned as it is drawn) or a mince
-// pie lying free is drawn faint, as over the player; a pie someone holds and
+// pie lying free is drawn faint, or steps aside as the minimap does, as over
+// the player; a pie someone holds and
 // a prop that has not yet checked its game type (so is not drawn) are not
 // counted.
 // While the player stands behind the panel, each of its three texts (the
@@ -679,6 +774,13 @@ TEST_F(HudRadar, PartsOverTheObjectiveAreDrawnFaint) {
   CInstance* castle = g_WorldGame.room->AddInstance(far, far, obj::obj_sandcastle);
   CInstance* flag = g_WorldGame.room->AddInstance(far, far, obj::obj_flag);
   CInstance* pie = g_WorldGame.room->AddInstance(far, far, obj::obj_mince_pie);
+  CInstance* sign = g_WorldGame.room->AddInstance(far, far, obj::obj_signpost);
+  As(sign, [&] {
+    Self(v::xpos) = far;
+    Self(v::ypos) = far;
+    Self(v::w) = 134;
+    Self(v::h) = 72;
+  });
   As(ball, [] {
     SetBuiltin(bv::sprite_index, spr::spr_beachball);
     SetBuiltin(bv::image_angle, 30);
@@ -703,7 +805,7 @@ TEST_F(HudRadar, PartsOverTheObjectiveAreDrawnFaint) {
   // the pie), and for the tree its angle.
   const auto put = [&](CInstance* prop, double x, double y) {
     As(prop, [&] {
-      if (prop == flag || prop == pie) {
+      if (prop == flag || prop == pie || prop == sign) {
         Self(v::xpos) = x;
         Self(v::ypos) = y;
       } else {
@@ -717,23 +819,29 @@ TEST_F(HudRadar, PartsOverTheObjectiveAreDrawnFaint) {
     CInstance* prop;
     double x, y, angle;
     std::function<void()> state;  // run in the prop before drawing
-    double weapon, parcels, pane;
+    double weapon, parcels;
+    bool minimapAside;
   };
+  const double cornerTop = bottom - Var(radar, v::height).Real() + 1;
   const Case cases[] = {
-      {"the ball under the weapon's picture", ball, view.x + 140, bottom - 60, 0, nullptr, 0.35, 0.8, 0.85},
-      {"a goal by the parcels", castle, view.x + 40, bottom - 230, 0, nullptr, 1, 0.8 * 0.35, 0.85},
-      {"a tree lying across into the minimap", flag, mapLeft - 60, bottom - 20, -90, nullptr, 1, 0.8, 0.85 * 0.35},
-      {"the same tree standing beside it", flag, mapLeft - 60, bottom - 20, 0, nullptr, 1, 0.8, 0.85},
+      {"the ball under the weapon's picture", ball, view.x + 140, bottom - 60, 0, nullptr, 0.35, 0.8, false},
+      {"a goal by the parcels", castle, view.x + 40, bottom - 230, 0, nullptr, 1, 0.8 * 0.35, false},
+      // The parcels reach 290 above the view's foot; a signpost's board is
+      // 134 x 72 from its top-left corner (xpos, ypos).
+      {"a signpost's board by the parcels", sign, view.x - 100, bottom - 280, 0, nullptr, 1, 0.8 * 0.35, false},
+      {"a signpost's board above them", sign, view.x - 100, bottom - 363, 0, nullptr, 1, 0.8, false},
+      {"a tree lying across into the minimap", flag, mapLeft - 60, bottom - 20, -90, nullptr, 1, 0.8, true},
+      {"the same tree standing beside it", flag, mapLeft - 60, bottom - 20, 0, nullptr, 1, 0.8, false},
       // The weapon's picture reaches from 83 to 143 right of the view's
       // left edge and from 110 to 50 above its foot; the tree's frame
       // reaches 10 either side of its foot and 100 above it, its crown down
       // to 15 above the foot and the trunk under it less than 2 either side.
       {"the empty corner of a tree's frame beside its trunk on the weapon's picture", flag, view.x + 148, bottom - 105,
-       0, nullptr, 1, 0.8, 0.85},
-      {"the tree's trunk on the picture", flag, view.x + 120, bottom - 60, 0, nullptr, 0.35, 0.8, 0.85},
-      {"a tree not yet checked", flag, mapLeft + 20, bottom - 20, 0, [] { Self(v::do_once) = 1; }, 1, 0.8, 0.85},
-      {"the pie lying on the minimap", pie, mapLeft + 20, bottom - 20, 0, nullptr, 1, 0.8, 0.85 * 0.35},
-      {"the pie held over it", pie, mapLeft + 20, bottom - 20, 0, [] { Self(v::claimed) = 11111; }, 1, 0.8, 0.85},
+       0, nullptr, 1, 0.8, false},
+      {"the tree's trunk on the picture", flag, view.x + 120, bottom - 60, 0, nullptr, 0.35, 0.8, false},
+      {"a tree not yet checked", flag, mapLeft + 20, bottom - 20, 0, [] { Self(v::do_once) = 1; }, 1, 0.8, false},
+      {"the pie lying on the minimap", pie, mapLeft + 20, bottom - 20, 0, nullptr, 1, 0.8, true},
+      {"the pie held over it", pie, mapLeft + 20, bottom - 20, 0, [] { Self(v::claimed) = 11111; }, 1, 0.8, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -753,15 +861,14 @@ TEST_F(HudRadar, PartsOverTheObjectiveAreDrawnFaint) {
     ASSERT_EQ(parcels.size(), 5u);
     for (const std::string& line : parcels) EXPECT_NEAR(LastArgument(line), c.parcels, 0.006);
     ASSERT_EQ(minimap.size(), 1u);
-    EXPECT_NEAR(LastArgument(minimap[0]), 0.7 * c.pane / 0.85, 0.006);
-    EXPECT_NEAR(PaneAlpha(view.x + view.w * 0.5), c.pane, 0.006);
+    EXPECT_EQ(MinimapStoodAside(cornerTop), c.minimapAside);
   }
 }
 
 // The minimap's pane carries the map's own backdrop picture, stretched from
-// three pixels above and left of the map to the view's corner, under a light
-// frost; then the map's shapes in blue. Over the player the backdrop, the
-// frost and the shapes go faint together.
+// three pixels above and left of the map to the view's right edge and down
+// to its foot in the corner, or to three pixels under the map where it has
+// risen from there; under a light frost; then the map's shapes in blue.
 TEST_F(HudRadar, MinimapPaneShowsTheMapsBackdropUnderItsShapes) {
   Answers()["background_exists"] = [](const std::vector<double>&) { return 1; };
   As(level, [] {
@@ -772,10 +879,11 @@ TEST_F(HudRadar, MinimapPaneShowsTheMapsBackdropUnderItsShapes) {
   CInstance* me = Player(11111, 0, 0);
   CInstance* radar = Radar();
   const double right = view.x + view.w, bottom = view.y + view.h;
-  for (const double fade : {1.0, 0.35}) {
-    SCOPED_TRACE(fade);
-    me->x = fade < 1 ? right - 10 : view.x + view.w * 0.5;
-    me->y = fade < 1 ? bottom - 10 : view.y + view.h * 0.5;
+  const double width = Var(radar, v::width).Real(), height = Var(radar, v::height).Real();
+  for (const bool risen : {false, true}) {
+    SCOPED_TRACE(risen);
+    me->x = risen ? right - 10 : view.x + view.w * 0.5;
+    me->y = risen ? bottom - 10 : view.y + view.h * 0.5;
     Log().clear();
     Draw(radar);
     const std::vector<std::string> pictures = CallsOf("draw_background_stretched_ext(");
@@ -787,19 +895,107 @@ TEST_F(HudRadar, MinimapPaneShowsTheMapsBackdropUnderItsShapes) {
       EXPECT_EQ(outline[0], shapes[0]);
       EXPECT_NEAR(std::abs(outline[1] - shapes[1]) + std::abs(outline[2] - shapes[2]), 1, 0.006);
       EXPECT_EQ(outline[5], 0x5A3A1E);
-      EXPECT_NEAR(outline[6], 0.7 * fade, 0.006);
+      EXPECT_NEAR(outline[6], 0.7, 0.006);
     }
-    const double mapLeft = right - Var(radar, v::width).Real() + 1, mapTop = bottom - Var(radar, v::height).Real() + 1;
+    const double mapLeft = right - width + 1, mapTop = shapes[2];
+    EXPECT_EQ(risen, mapTop < bottom - height);
+    EXPECT_NEAR(shapes[1], mapLeft, 0.006);
     EXPECT_EQ(backdrop[0], bg::bg_egypt1);
     EXPECT_NEAR(backdrop[1], mapLeft - 3, 0.006);
     EXPECT_NEAR(backdrop[2], mapTop - 3, 0.006);
     EXPECT_NEAR(backdrop[1] + backdrop[3], right, 0.006);
-    EXPECT_NEAR(backdrop[2] + backdrop[4], bottom, 0.006);
-    EXPECT_NEAR(backdrop[6], 0.85 * fade, 0.006);
+    EXPECT_NEAR(backdrop[2] + backdrop[4], risen ? mapTop + height + 3 : bottom, 0.01);
+    EXPECT_NEAR(backdrop[6], 0.85, 0.006);
     EXPECT_EQ(shapes[0], Var(radar, v::layout).Real());
     EXPECT_EQ(shapes[5], 0xFF0000);
-    EXPECT_NEAR(shapes[6], 0.7 * fade, 0.006);
-    EXPECT_NEAR(PaneAlpha(view.x + view.w * 0.5), 0.6 * fade, 0.006);
+    EXPECT_NEAR(shapes[6], 0.7, 0.006);
+    EXPECT_NEAR(PaneAlpha(view.x + view.w * 0.5), 0.6, 0.006);
+  }
+}
+
+// Where a player stands behind the minimap's place in the view's corner, the
+// minimap rises along the view's right edge until its pane stands 6 pixels
+// above the player's figure (230 above its origin), its dots with it, and its
+// pane's foot, now in sight, is framed twice as its top is; so it rises over
+// a flash. Where the risen pane would cover another player, or would reach
+// into the clock corner's plate (the view's top 65 pixels and the gap), it
+// stays in the corner, drawn faint. With nothing behind it, it stands in the
+// corner, whole.
+TEST_F(HudRadar, MinimapStepsAsideAboveWhatStandsBehindIt) {
+  Answers()["background_exists"] = [](const std::vector<double>&) { return 1; };
+  // The flash's sprite: as high as `flashHeight`, about its middle.
+  double flashHeight = 0;
+  Answers()["sprite_get_width"] = [](const std::vector<double>&) { return 20; };
+  Answers()["sprite_get_xoffset"] = [](const std::vector<double>&) { return 10; };
+  Answers()["sprite_get_height"] = [&](const std::vector<double>&) { return flashHeight; };
+  Answers()["sprite_get_yoffset"] = [&](const std::vector<double>&) { return flashHeight / 2; };
+  CInstance* radar = Radar();
+  const double right = view.x + view.w, bottom = view.y + view.h, middle = view.x + view.w * 0.5;
+  const double width = Var(radar, v::width).Real(), height = Var(radar, v::height).Real();
+  const double cornerTop = bottom - height + 1, far = -100000;
+  CInstance* me = Player(11111, middle, view.y + view.h * 0.5);
+  CInstance* other = Player(22222, middle, far);
+  CInstance* flash = g_WorldGame.room->AddInstance(right - 10, far, obj::obj_respawn_effect);
+  As(flash, [] { SetBuiltin(bv::sprite_index, spr::spr_respawn_effect); });
+  // The highest the top of what stands behind it may be and leave the pane
+  // room above it under the clock: the plate's 65, the gap, the pane's height
+  // (the map's and 3 above and below it) and the gap below the view's top.
+  const double roomTop = view.y + 65 + 6 + 3 + height + 3 + 6;
+  struct Case {
+    const char* what;
+    double meX, meY, otherY;
+    double flashTop;   // of its box, whose foot is the view's; far: no flash
+    double behindTop;  // of what it rises above; NAN: it stays in the corner
+    double alpha;      // of the map's shapes
+  };
+  const Case cases[] = {
+      {"nothing behind it", middle, view.y + view.h * 0.5, far, far, NAN, 0.7},
+      {"a player in the corner", right - 20, bottom - 10, far, far, bottom - 10 - 230, 0.7},
+      {"another player where it would rise to", right - 20, bottom - 10, bottom - 10 - 230 - 60, far, NAN, 0.7 * 0.35},
+      {"a flash leaving just room under the clock", middle, view.y + view.h * 0.5, far, roomTop, roomTop, 0.7},
+      {"a flash a pixel higher", middle, view.y + view.h * 0.5, far, roomTop - 1, NAN, 0.7 * 0.35},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    me->x = c.meX;
+    me->y = c.meY;
+    other->x = right - 20;
+    other->y = c.otherY;
+    // Drawn three times its size, about its middle at the view's foot.
+    flashHeight = c.flashTop == far ? 0 : (bottom - c.flashTop) / 1.5;
+    flash->y = c.flashTop == far ? far : bottom;
+    Log().clear();
+    Draw(radar);
+    const DrawnMap map = MinimapDrawn();
+    const bool risen = !std::isnan(c.behindTop);
+    // The pane reaches 3 above the map and 3 below it.
+    EXPECT_NEAR(map.top, risen ? c.behindTop - 6 - 3 - height : cornerTop, 0.01);
+    EXPECT_NEAR(map.alpha, c.alpha, 0.006);
+    // The dots stand on the map where it is drawn: the local player's at
+    // its place scaled down, the other's likewise (off the map when it is).
+    std::vector<double> dotYs;
+    for (const std::string& line : DotsOf(CallsOf("draw_sprite_ext(" + Number(spr::spr_circle) + ","))) {
+      dotYs.push_back(Arguments(line)[3]);
+    }
+    ASSERT_EQ(dotYs.size(), 2u);
+    std::sort(dotYs.begin(), dotYs.end());
+    const double divider = Var(radar, v::divider).Real();
+    const double mine = map.top + c.meY / divider, theirs = map.top + c.otherY / divider;
+    EXPECT_NEAR(dotYs[0], std::min(mine, theirs), 0.01);
+    EXPECT_NEAR(dotYs[1], std::max(mine, theirs), 0.01);
+    // The pane's frame: two outlines, the inner one a pixel inside the
+    // outer on the sides in sight.
+    std::vector<std::vector<double>> frame;
+    for (const std::string& line : CallsOf("draw_rectangle(")) {
+      const std::vector<double> a = Arguments(line);
+      if (a[0] > middle && a[4] == 1) frame.push_back(a);
+    }
+    ASSERT_EQ(frame.size(), 2u);
+    EXPECT_NEAR(frame[0][0], right - width - 2, 0.01);
+    EXPECT_NEAR(frame[0][1], map.top - 3, 0.01);
+    EXPECT_NEAR(frame[0][3], risen ? map.top + height + 3 : bottom, 0.01);
+    EXPECT_NEAR(frame[1][1], frame[0][1] + 1, 0.01);
+    EXPECT_NEAR(frame[1][3], risen ? frame[0][3] - 1 : frame[0][3], 0.01);
   }
 }
 
